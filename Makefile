@@ -1,0 +1,52 @@
+# make demo  - install what is missing, build, create demo/ and run the editor on it
+# make test  - install what is missing, build (plain and with sanitizers) and run every test
+
+BUILD      ?= build
+ASAN_BUILD ?= build-asan
+DEMO_DIR   ?= demo
+JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+
+PACKAGES := cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev tmux locales
+.PHONY: all deps build build-asan test demo clean format
+
+all: build
+
+deps:
+	@missing=""; \
+	for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	if [ -n "$$missing" ]; then \
+	  if [ "$$(id -u)" = 0 ]; then \
+	    echo "Installing:$$missing"; \
+	    DEBIAN_FRONTEND=noninteractive apt-get update -qq && \
+	    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing >/dev/null; \
+	  else \
+	    echo "Missing packages. Run:  sudo apt-get install -y$$missing"; exit 1; \
+	  fi; \
+	fi
+
+build: deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+
+build-asan: deps
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVUVI_SANITIZE=ON -DVUVI_BENCH=OFF >/dev/null
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+
+test: build build-asan
+	@status=0; \
+	echo "== tests (release build) =="; \
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) || status=1; \
+	echo "== tests (AddressSanitizer + UndefinedBehaviorSanitizer) =="; \
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) || status=1; \
+	exit $$status
+
+demo: build
+	@if [ ! -e $(DEMO_DIR) ]; then $(BUILD)/vuvivuda --make-demo $(DEMO_DIR); fi
+	cd $(DEMO_DIR) && WREN="$$(pwd)" ../$(BUILD)/vuvivuda
+
+format:
+	find src tests bench tools -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -1,0 +1,48 @@
+#pragma once
+// Date, time and pauses. Tests use a FixedClock so that nothing ever sleeps.
+
+#include <cstdint>
+
+namespace vuvi {
+
+struct DateTime {
+  int Year = 1992;
+  int Month = 1;
+  int Day = 1;
+  int Hour = 0;
+  int Minute = 0;
+  int Second = 0;
+  int Millisecond = 0;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual DateTime Now() = 0;
+  virtual void Pause(int ms) = 0;
+  // Milliseconds from now until the next whole minute (at least 1).
+  int MillisecondsToNextMinute();
+};
+
+class SystemClock : public Clock {
+ public:
+  DateTime Now() override;
+  void Pause(int ms) override;
+};
+
+// A clock that stands still unless told to move; Pause advances it instead of sleeping.
+class FixedClock : public Clock {
+ public:
+  explicit FixedClock(DateTime now = {}) : now_(now) {}
+  DateTime Now() override { return now_; }
+  void Pause(int ms) override;
+  void Set(DateTime now) { now_ = now; }
+  void Advance(int64_t ms);
+  int64_t TotalPausedMs() const { return paused_ms_; }
+
+ private:
+  DateTime now_;
+  int64_t paused_ms_ = 0;
+};
+
+}  // namespace vuvi

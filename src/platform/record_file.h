@@ -1,0 +1,54 @@
+#pragma once
+// Files of fixed-size records, shared with the BBS: opened read-write without locks, read and
+// written one whole record at a time at record number x record size (pread/pwrite).
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace vuvi {
+
+// Finds name in dir case-insensitively (USERS.BBS finds users.bbs). Returns dir + the name as
+// it exists on disk, or dir + name as spelled when no such file exists. dir ends in '/' or is
+// empty (current directory).
+std::string ResolvePath(const std::string& dir, const std::string& name);
+
+class RecordFile {
+ public:
+  RecordFile() = default;
+  RecordFile(RecordFile&& other) noexcept;
+  RecordFile& operator=(RecordFile&& other) noexcept;
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+  ~RecordFile();
+
+  // Opens an existing file read-write (no locks). On failure returns false and sets error to
+  // the run-time error number (2 not found, 3 path not found, 5 access denied, ...).
+  bool Open(const std::string& path, uint32_t recordSize, int* error = nullptr);
+  // Creates the file empty (truncating an existing one) and opens it read-write.
+  bool Create(const std::string& path, uint32_t recordSize, int* error = nullptr);
+  void Close();
+  bool IsOpen() const { return fd_ >= 0; }
+  const std::string& Path() const { return path_; }
+  uint32_t RecordSize() const { return record_size_; }
+
+  // Number of whole records (size div record size). Throws RunTimeError when the size cannot
+  // be taken.
+  uint32_t Count() const;
+  // Reads record n whole; false when it cannot deliver the whole record (past the end, short).
+  bool Read(uint32_t n, std::span<uint8_t> out) const;
+  // Writes record n whole; false on failure (errno kept in LastError()).
+  bool TryWrite(uint32_t n, std::span<const uint8_t> data);
+  // Writes record n whole; a failure throws RunTimeError(101, "write", path).
+  void Write(uint32_t n, std::span<const uint8_t> data);
+  int LastError() const { return last_error_; }
+
+ private:
+  int fd_ = -1;
+  uint32_t record_size_ = 1;
+  std::string path_;
+  int last_error_ = 0;
+};
+
+}  // namespace vuvi

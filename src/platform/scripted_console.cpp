@@ -1,0 +1,58 @@
+#include "platform/scripted_console.h"
+
+namespace vuvi {
+
+ScriptedConsole& ScriptedConsole::Key(uint16_t code) {
+  events_.emplace_back(code);
+  return *this;
+}
+
+ScriptedConsole& ScriptedConsole::Type(std::string_view text) {
+  for (unsigned char c : text) events_.emplace_back(static_cast<uint16_t>(c));
+  return *this;
+}
+
+ScriptedConsole& ScriptedConsole::Shift(uint8_t state) {
+  events_.emplace_back(ShiftEvent{state});
+  return *this;
+}
+
+ScriptedConsole& ScriptedConsole::Then(std::function<void()> check) {
+  events_.emplace_back(std::move(check));
+  return *this;
+}
+
+void ScriptedConsole::Present(const VideoMemory& video, const CursorState& cursor) {
+  last_frame_ = video;
+  last_cursor_ = cursor;
+  ++present_count_;
+}
+
+void ScriptedConsole::RunNonKeyEvents() {
+  // A shift change or a check is one event of its own: the program gets a pass in between.
+  if (events_.empty() || std::holds_alternative<uint16_t>(events_.front())) return;
+  Event event = std::move(events_.front());
+  events_.pop_front();
+  if (auto* shift = std::get_if<ShiftEvent>(&event)) {
+    shift_ = shift->state;
+  } else if (auto* check = std::get_if<std::function<void()>>(&event)) {
+    (*check)();
+  }
+}
+
+std::optional<uint16_t> ScriptedConsole::PollKey() {
+  if (events_.empty() || !std::holds_alternative<uint16_t>(events_.front())) return std::nullopt;
+  uint16_t key = std::get<uint16_t>(events_.front());
+  events_.pop_front();
+  return key;
+}
+
+void ScriptedConsole::WaitForEvent(int) {
+  ++wait_count_;
+  if (events_.empty()) throw ScriptExhausted{};
+  RunNonKeyEvents();
+}
+
+uint8_t ScriptedConsole::ShiftState() { return shift_; }
+
+}  // namespace vuvi

@@ -1,0 +1,30 @@
+#pragma once
+// The two record page templates, the title line with counter and clock, the key bars.
+
+#include <cstdint>
+#include <span>
+
+#include "screen/screen.h"
+
+namespace vuvi {
+
+// Decodes a crunched screen image into the virtual screen from row 1, column 1.
+void UncrunchScreen(Screen& screen, std::span<const uint8_t> image);
+
+// Draws page 1 or 2, the clock, the record count (recordCount = records of USERS.BBS now) at
+// column 17 of row 1, and the program title on row 24.
+void ShowPage(Screen& screen, int page, uint32_t recordCount);
+
+// Redraws date and time on row 1 when the minute changed since the last call.
+void ShowClock(Screen& screen);
+
+// Writes key bar 1..5 on row 25 unless it is already there.
+void ShowKeyBar(Screen& screen, uint8_t bar);
+
+// True when any of the BIOS shift-state bits in mask is held.
+bool ShiftKeysDown(Screen& screen, uint8_t mask);
+
+// Waits for a key while keeping the clock running; returns scan code x 256 + character.
+uint16_t IdleKeyWait(Screen& screen);
+
+}  // namespace vuvi
