@@ -1,0 +1,24 @@
+#pragma once
+// Drawing the current user's values over the page template on screen.
+
+#include <cstdint>
+#include <string_view>
+
+#include "editor/session.h"
+
+namespace vuvi {
+
+void ShowRecord(Session& session);
+
+// Whole years from a stored birthday MM-DD-YY to today; 255 = no age.
+uint8_t AgeFromBirthDate(Clock& clock, std::string_view birthDate);
+
+// The texts shown for age (3 wide, "???" when none) and days left (4 wide, "????" when none).
+std::string AgeText(Clock& clock, std::string_view birthDate);
+std::string DaysLeftText(Clock& clock, std::string_view expireDate);
+
+// Attribute panel marker at column 78 of a row: set, clear, or "-" when the user has no extra
+// record and the bit lives there.
+void ShowMarker(Screen& screen, int row, bool set);
+
+}  // namespace vuvi

@@ -1,0 +1,13 @@
+#pragma once
+// Loading the current user together with its extra record, mending broken links on the way.
+
+#include "editor/session.h"
+
+namespace vuvi {
+
+// Fills session.User with record CurrentRecord and session.Extra with its extra record (or
+// zeros with ExtraIndex -1); repairs or removes a broken link and gives unset colours the
+// defaults, writing what it changed. A read failure ends the program with its message.
+void LoadCurrentRecord(Session& session);
+
+}  // namespace vuvi

@@ -1,0 +1,74 @@
+#pragma once
+// Everything one editor run shares: the screen, the field input state, the open user files,
+// the current user and its extra record, the system totals and the configured defaults.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "data/extra_user_record.h"
+#include "data/system_files.h"
+#include "data/user_record.h"
+#include "input/field_input.h"
+#include "platform/record_file.h"
+#include "screen/screen.h"
+
+namespace vuvi {
+
+constexpr std::array<uint8_t, 10> kFactoryColors = {11, 14, 10, 13, 3, 14, 14, 10, 9, 3};
+// A record number that never names a record, so the browse loop loads on its first pass.
+constexpr int32_t kNoRecordShown = -1;
+
+struct Session {
+  Session(Console& console, Clock& clock) : screen(console, clock) {}
+
+  Screen screen;
+  FieldInput input;
+
+  // Directories: SystemDir is absolute and ends in '/'. WorkDir stands for the current
+  // directory (CONFIG.BBS, WCONFIG.BBS, the name lists, the sort work file): empty means the
+  // process's current directory; otherwise it ends in '/'.
+  std::string SystemDir;
+  std::string WorkDir;
+
+  RecordFile UsersFile;     // USERS.BBS
+  RecordFile ExtraFile;     // WUSERS.BBS
+  RecordFile LastReadFile;  // LASTREAD.BBS
+
+  UserRecord User;
+  ExtraUserRecord Extra;
+  SystemInfo SysInfo;
+  MessageInfo MsgInfo;
+  MainConfig Config;
+  ExtraConfig WConfig;
+
+  uint16_t RecordCount = 0;
+  uint16_t CurrentRecord = 0;
+  uint8_t ScreenPage = 1;
+  uint8_t CurrentField = 0;
+
+  uint16_t NewUserSecurity = 5;
+  int16_t NewUserCredit = 0;
+  std::array<uint8_t, 4> NewUserFlags{};
+  std::array<uint8_t, 10> DefaultColors = kFactoryColors;
+
+  // Browse loop.
+  int32_t LastShown = kNoRecordShown;
+  bool QuitRequested = false;
+
+  // Memory the user search may give the sort before it pages to its work file.
+  size_t SortMemoryBudget = 300000;
+
+  bool HasExtra() const { return User.ExtraIndex() != -1; }
+};
+
+// Writes the current user buffer to record CurrentRecord of USERS.BBS (failure: run-time error).
+void WriteCurrentUser(Session& session);
+// Writes the current extra buffer to record ExtraIndex of WUSERS.BBS (failure: run-time error).
+void WriteCurrentExtra(Session& session);
+// Records USERS.BBS holds now.
+uint32_t UsersOnDisk(const Session& session);
+// A name in the current directory (WorkDir), resolved case-insensitively.
+std::string WorkPath(const Session& session, const std::string& name);
+
+}  // namespace vuvi
