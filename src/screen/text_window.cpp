@@ -28,6 +28,11 @@ void NewLine(Screen& screen) {
   }
 }
 
+// A framed popup only two rows high or two columns wide has an interior of no cells.
+bool IsEmpty(const TextWindow& w) {
+  return w.Width() < 1 || w.Height() < 1;
+}
+
 // Keeps the cursor inside the window, where every write at the cursor expects it.
 void KeepCursorInWindow(Screen& screen) {
   const TextWindow& w = screen.Window;
@@ -40,6 +45,7 @@ void KeepCursorInWindow(Screen& screen) {
 bool WriteAtCursor(Screen& screen, std::string_view text) {
   // Every byte is a character: texts come from user records, and a control byte in a name must
   // show as its glyph, never move the cursor.
+  if (IsEmpty(screen.Window)) return false;
   KeepCursorInWindow(screen);
   bool wrapped = false;
   for (unsigned char c : text) {
@@ -75,6 +81,7 @@ void ClearWindow(Screen& screen) {
 }
 
 void ClearToEndOfLine(Screen& screen) {
+  if (IsEmpty(screen.Window)) return;
   KeepCursorInWindow(screen);
   FillRow(screen, screen.CursorColumn, screen.Window.X2, screen.CursorRow);
 }
@@ -106,6 +113,7 @@ int WhereY(const Screen& screen) {
 
 void ScrollWindowUp(Screen& screen) {
   const TextWindow& w = screen.Window;
+  if (IsEmpty(w)) return;
   for (int row = w.Y1; row < w.Y2; ++row)
     for (int column = w.X1; column <= w.X2; ++column)
       screen.Video.At(column, row) = screen.Video.At(column, row + 1);
@@ -114,6 +122,7 @@ void ScrollWindowUp(Screen& screen) {
 
 void ScrollWindowDown(Screen& screen) {
   const TextWindow& w = screen.Window;
+  if (IsEmpty(w)) return;
   for (int row = w.Y2; row > w.Y1; --row)
     for (int column = w.X1; column <= w.X2; ++column)
       screen.Video.At(column, row) = screen.Video.At(column, row - 1);
