@@ -14,6 +14,9 @@ namespace vuvi {
 // empty (current directory).
 std::string ResolvePath(const std::string& dir, const std::string& name);
 
+// The run-time error number (errors.h) that stands for an errno value of a file operation.
+int ErrorNumberFromErrno(int err);
+
 class RecordFile {
  public:
   RecordFile() = default;
@@ -36,7 +39,8 @@ class RecordFile {
   // Number of whole records (size div record size). Throws RunTimeError when the size cannot
   // be taken.
   uint32_t Count() const;
-  // Reads record n whole; false when it cannot deliver the whole record (past the end, short).
+  // Reads record n whole (out.size() bytes at n x record size); false when it cannot deliver
+  // the whole record (past the end, short). Bytes of a short read are left in out.
   bool Read(uint32_t n, std::span<uint8_t> out) const;
   // Writes record n whole; false on failure (errno kept in LastError()).
   bool TryWrite(uint32_t n, std::span<const uint8_t> data);

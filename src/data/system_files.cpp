@@ -1,0 +1,57 @@
+#include "data/system_files.h"
+
+#include <span>
+
+#include "platform/errors.h"
+#include "platform/record_file.h"
+
+namespace vuvi {
+
+namespace {
+
+// Reads the first record of dir/name into bytes, which is zeroed first; silent on failure.
+void ReadSilently(const std::string& dir, const char* name, std::span<uint8_t> bytes) {
+  std::fill(bytes.begin(), bytes.end(), 0);
+  RecordFile file;
+  if (!file.Open(ResolvePath(dir, name), static_cast<uint32_t>(bytes.size()))) return;
+  file.Read(0, bytes);
+}
+
+// Reads a configuration file from the current directory: false when it cannot be opened,
+// a run-time error 100 when it is shorter than its record.
+bool ReadConfig(const char* name, std::span<uint8_t> bytes) {
+  std::fill(bytes.begin(), bytes.end(), 0);
+  RecordFile file;
+  std::string path = ResolvePath("", name);
+  if (!file.Open(path, static_cast<uint32_t>(bytes.size()))) return false;
+  if (!file.Read(0, bytes)) throw RunTimeError(kErrDiskRead, "read", path);
+  return true;
+}
+
+}  // namespace
+
+void ReadSystemInfo(const std::string& systemDir, SystemInfo& info) {
+  ReadSilently(systemDir, "SYSINFO.BBS", info.Bytes);
+}
+
+void ReadMessageInfo(const std::string& systemDir, MessageInfo& info) {
+  ReadSilently(systemDir, "MSGINFO.BBS", info.Bytes);
+}
+
+bool ReadMainConfig(MainConfig& config) {
+  return ReadConfig("CONFIG.BBS", config.Bytes);
+}
+
+bool ReadExtraConfig(ExtraConfig& config) {
+  return ReadConfig("WCONFIG.BBS", config.Bytes);
+}
+
+void WriteSystemInfo(const std::string& systemDir, const SystemInfo& info) {
+  std::string path = ResolvePath(systemDir, "SYSINFO.BBS");
+  RecordFile file;
+  int error = 0;
+  if (!file.Create(path, SystemInfo::kSize, &error)) throw RunTimeError(error, "create", path);
+  file.Write(0, info.Bytes);
+}
+
+}  // namespace vuvi

@@ -1,0 +1,99 @@
+#pragma once
+// The four one-record system files read at start-up (SYSINFO.BBS, MSGINFO.BBS from the system
+// directory; CONFIG.BBS, WCONFIG.BBS from the current directory). Only a few fields are used;
+// all other bytes are kept as read.
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "data/record_bytes.h"
+
+namespace vuvi {
+
+// Values of the run when CONFIG.BBS or WCONFIG.BBS cannot be opened.
+constexpr uint16_t kFallbackNewUserSecurity = 5;
+constexpr int16_t kFallbackNewUserCredit = 0;
+constexpr std::array<uint8_t, 10> kFallbackDefaultColors = {11, 14, 10, 13, 3, 14, 14, 10, 9, 3};
+
+// SYSINFO.BBS
+struct SystemInfo {
+  static constexpr size_t kSize = 168;
+  std::array<uint8_t, kSize> Bytes{};
+
+  int32_t TotalCalls() const { return GetI32(Bytes, 0); }
+  void SetTotalCalls(int32_t v) { PutI32(Bytes, 0, v); }
+  std::string LastCaller() const { return GetCounted(Bytes, 4, 35); }
+  void SetLastCaller(std::string_view v) { PutCounted(Bytes, 4, 35, v); }
+};
+
+// MSGINFO.BBS
+struct MessageInfo {
+  static constexpr size_t kSize = 406;
+  std::array<uint8_t, kSize> Bytes{};
+
+  uint16_t LowMsg() const { return GetU16(Bytes, 0); }
+  void SetLowMsg(uint16_t v) { PutU16(Bytes, 0, v); }
+  uint16_t HighMsg() const { return GetU16(Bytes, 2); }
+  void SetHighMsg(uint16_t v) { PutU16(Bytes, 2, v); }
+  uint16_t TotalMsgs() const { return GetU16(Bytes, 4); }
+  void SetTotalMsgs(uint16_t v) { PutU16(Bytes, 4, v); }
+};
+
+// CONFIG.BBS
+struct MainConfig {
+  static constexpr size_t kSize = 9711;
+  std::array<uint8_t, kSize> Bytes{};
+
+  uint16_t NewUserSecurity() const { return GetU16(Bytes, 626); }
+  void SetNewUserSecurity(uint16_t v) { PutU16(Bytes, 626, v); }
+  int16_t NewUserCredit() const { return GetI16(Bytes, 628); }
+  void SetNewUserCredit(int16_t v) { PutI16(Bytes, 628, v); }
+  // Flag sets A..D, same bit order as UserRecord::Flags.
+  std::array<uint8_t, 4> NewUserFlags() const {
+    return {Bytes[630], Bytes[631], Bytes[632], Bytes[633]};
+  }
+  void SetNewUserFlags(const std::array<uint8_t, 4>& v) {
+    std::copy(v.begin(), v.end(), Bytes.begin() + 630);
+  }
+};
+
+// WCONFIG.BBS
+struct ExtraConfig {
+  static constexpr size_t kSize = 5788;
+  static constexpr size_t kPasswordOffset = 2699;
+  std::array<uint8_t, kSize> Bytes{};
+
+  std::array<uint8_t, 10> DefaultColors() const {
+    std::array<uint8_t, 10> colors{};
+    std::copy_n(Bytes.begin() + 1792, colors.size(), colors.begin());
+    return colors;
+  }
+  void SetDefaultColors(const std::array<uint8_t, 10>& v) {
+    std::copy(v.begin(), v.end(), Bytes.begin() + 1792);
+  }
+  // The editor's access password; empty = none. Its length byte is taken as stored, bounded
+  // by the end of the record.
+  std::string AccessPassword() const {
+    return GetCounted(Bytes, kPasswordOffset, kSize - kPasswordOffset - 1);
+  }
+  void SetAccessPassword(std::string_view v) { PutCounted(Bytes, kPasswordOffset, 255, v); }
+};
+
+// Reads SYSINFO.BBS / MSGINFO.BBS from systemDir (ending in '/' or empty). Silent: the buffer
+// is zeroed first, and a missing or short file leaves it (or its unread part) zero.
+void ReadSystemInfo(const std::string& systemDir, SystemInfo& info);
+void ReadMessageInfo(const std::string& systemDir, MessageInfo& info);
+
+// Read CONFIG.BBS / WCONFIG.BBS from the current directory into the zeroed buffer. false when
+// the file cannot be opened; a file shorter than its record throws RunTimeError(100).
+bool ReadMainConfig(MainConfig& config);
+bool ReadExtraConfig(ExtraConfig& config);
+
+// Replaces SYSINFO.BBS in systemDir with info (created anew). Failures throw RunTimeError.
+void WriteSystemInfo(const std::string& systemDir, const SystemInfo& info);
+
+}  // namespace vuvi

@@ -1,0 +1,241 @@
+#include "platform/record_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "platform/errors.h"
+
+namespace vuvi {
+
+namespace {
+
+char AsciiUpper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
+
+bool SameNameIgnoringCase(const std::string& a, const char* b) {
+  size_t i = 0;
+  for (; i < a.size(); ++i) {
+    if (b[i] == '\0' || AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+  }
+  return b[i] == '\0';
+}
+
+// The directory part of path (up to and including its last '/'), "." when there is none.
+std::string DirectoryOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// ENOENT means "file not found" when the directory exists and "path not found" when it
+// does not, as the record files' users expect from DOS.
+int OpenErrorNumber(int err, const std::string& path) {
+  if (err == ENOENT) {
+    struct stat st {};
+    std::string dir = DirectoryOf(path);
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kErrPathNotFound;
+    return kErrFileNotFound;
+  }
+  return ErrorNumberFromErrno(err);
+}
+
+// Transfers the whole range with pread/pwrite, continuing after partial transfers and
+// signals. Returns the number of bytes moved; sets err when it stopped on an error.
+size_t ReadFully(int fd, uint8_t* out, size_t size, off_t offset, int& err) {
+  size_t done = 0;
+  err = 0;
+  while (done < size) {
+    ssize_t got = ::pread(fd, out + done, size - done, offset + static_cast<off_t>(done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+      break;
+    }
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return done;
+}
+
+size_t WriteFully(int fd, const uint8_t* data, size_t size, off_t offset, int& err) {
+  size_t done = 0;
+  err = 0;
+  while (done < size) {
+    ssize_t put = ::pwrite(fd, data + done, size - done, offset + static_cast<off_t>(done));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+      break;
+    }
+    if (put == 0) {
+      err = ENOSPC;
+      break;
+    }
+    done += static_cast<size_t>(put);
+  }
+  return done;
+}
+
+}  // namespace
+
+int ErrorNumberFromErrno(int err) {
+  switch (err) {
+    case ENOENT:
+      return kErrFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return kErrPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return kErrTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY:
+    case EBUSY:
+      return kErrAccessDenied;
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT:
+      return kErrDiskWrite;
+    case EBADF:
+      return kErrFileNotOpen;
+    default:
+      return kErrDiskRead;
+  }
+}
+
+std::string ResolvePath(const std::string& dir, const std::string& name) {
+  // A name with a directory part is looked up in that directory; only the last component
+  // is matched without regard to case.
+  std::string searchDir = dir;
+  std::string leaf = name;
+  size_t slash = name.find_last_of('/');
+  if (slash != std::string::npos) {
+    searchDir = (!name.empty() && name[0] == '/') ? std::string() : dir;
+    searchDir += name.substr(0, slash + 1);
+    leaf = name.substr(slash + 1);
+  }
+  if (leaf.empty() || leaf == "." || leaf == "..") return searchDir + leaf;
+
+  DIR* d = ::opendir(searchDir.empty() ? "." : searchDir.c_str());
+  if (d == nullptr) return searchDir + leaf;
+  // An exact match wins; among several case variants the first in byte order is taken so
+  // that the choice does not depend on the directory's order.
+  std::string best;
+  bool exact = false;
+  while (dirent* entry = ::readdir(d)) {
+    if (!SameNameIgnoringCase(leaf, entry->d_name)) continue;
+    if (leaf == entry->d_name) {
+      exact = true;
+      break;
+    }
+    if (best.empty() || best > entry->d_name) best = entry->d_name;
+  }
+  ::closedir(d);
+  if (exact || best.empty()) return searchDir + leaf;
+  return searchDir + best;
+}
+
+RecordFile::RecordFile(RecordFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      record_size_(other.record_size_),
+      path_(std::move(other.path_)),
+      last_error_(other.last_error_) {}
+
+RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = std::exchange(other.fd_, -1);
+    record_size_ = other.record_size_;
+    path_ = std::move(other.path_);
+    last_error_ = other.last_error_;
+  }
+  return *this;
+}
+
+RecordFile::~RecordFile() {
+  Close();
+}
+
+bool RecordFile::Open(const std::string& path, uint32_t recordSize, int* error) {
+  Close();
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    last_error_ = errno;
+    if (error != nullptr) *error = OpenErrorNumber(last_error_, path);
+    return false;
+  }
+  fd_ = fd;
+  record_size_ = recordSize == 0 ? 1 : recordSize;
+  path_ = path;
+  last_error_ = 0;
+  if (error != nullptr) *error = 0;
+  return true;
+}
+
+bool RecordFile::Create(const std::string& path, uint32_t recordSize, int* error) {
+  Close();
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) {
+    last_error_ = errno;
+    if (error != nullptr) *error = OpenErrorNumber(last_error_, path);
+    return false;
+  }
+  fd_ = fd;
+  record_size_ = recordSize == 0 ? 1 : recordSize;
+  path_ = path;
+  last_error_ = 0;
+  if (error != nullptr) *error = 0;
+  return true;
+}
+
+void RecordFile::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+uint32_t RecordFile::Count() const {
+  if (fd_ < 0) throw RunTimeError(kErrFileNotOpen, "size", path_);
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) throw RunTimeError(ErrorNumberFromErrno(errno), "size", path_);
+  uint64_t records = static_cast<uint64_t>(st.st_size) / record_size_;
+  return records > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(records);
+}
+
+bool RecordFile::Read(uint32_t n, std::span<uint8_t> out) const {
+  if (fd_ < 0) return false;
+  int err = 0;
+  off_t offset = static_cast<off_t>(n) * record_size_;
+  return ReadFully(fd_, out.data(), out.size(), offset, err) == out.size();
+}
+
+bool RecordFile::TryWrite(uint32_t n, std::span<const uint8_t> data) {
+  if (fd_ < 0) {
+    last_error_ = EBADF;
+    return false;
+  }
+  int err = 0;
+  off_t offset = static_cast<off_t>(n) * record_size_;
+  if (WriteFully(fd_, data.data(), data.size(), offset, err) != data.size()) {
+    last_error_ = err;
+    return false;
+  }
+  return true;
+}
+
+void RecordFile::Write(uint32_t n, std::span<const uint8_t> data) {
+  if (fd_ < 0) throw RunTimeError(kErrFileNotOpen, "write", path_);
+  if (!TryWrite(n, data)) throw RunTimeError(kErrDiskWrite, "write", path_);
+}
+
+}  // namespace vuvi
