@@ -19,10 +19,10 @@ void ReadSilently(const std::string& dir, const char* name, std::span<uint8_t> b
 
 // Reads a configuration file from the current directory: false when it cannot be opened,
 // a run-time error 100 when it is shorter than its record.
-bool ReadConfig(const char* name, std::span<uint8_t> bytes) {
+bool ReadConfig(const std::string& dir, const char* name, std::span<uint8_t> bytes) {
   std::fill(bytes.begin(), bytes.end(), 0);
   RecordFile file;
-  std::string path = ResolvePath("", name);
+  std::string path = ResolvePath(dir, name);
   if (!file.Open(path, static_cast<uint32_t>(bytes.size()))) return false;
   if (!file.Read(0, bytes)) throw RunTimeError(kErrDiskRead, "read", path);
   return true;

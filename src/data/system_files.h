@@ -92,6 +92,9 @@ void ReadMessageInfo(const std::string& systemDir, MessageInfo& info);
 // the file cannot be opened; a file shorter than its record throws RunTimeError(100).
 bool ReadMainConfig(MainConfig& config);
 bool ReadExtraConfig(ExtraConfig& config);
+// The same from workDir (ending in '/'; empty = the current directory).
+bool ReadMainConfig(const std::string& workDir, MainConfig& config);
+bool ReadExtraConfig(const std::string& workDir, ExtraConfig& config);
 
 // Replaces SYSINFO.BBS in systemDir with info (created anew). Failures throw RunTimeError.
 void WriteSystemInfo(const std::string& systemDir, const SystemInfo& info);
