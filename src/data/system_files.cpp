@@ -38,12 +38,20 @@ void ReadMessageInfo(const std::string& systemDir, MessageInfo& info) {
   ReadSilently(systemDir, "MSGINFO.BBS", info.Bytes);
 }
 
+bool ReadMainConfig(const std::string& workDir, MainConfig& config) {
+  return ReadConfig(workDir, "CONFIG.BBS", config.Bytes);
+}
+
+bool ReadExtraConfig(const std::string& workDir, ExtraConfig& config) {
+  return ReadConfig(workDir, "WCONFIG.BBS", config.Bytes);
+}
+
 bool ReadMainConfig(MainConfig& config) {
-  return ReadConfig("CONFIG.BBS", config.Bytes);
+  return ReadMainConfig("", config);
 }
 
 bool ReadExtraConfig(ExtraConfig& config) {
-  return ReadConfig("WCONFIG.BBS", config.Bytes);
+  return ReadExtraConfig("", config);
 }
 
 void WriteSystemInfo(const std::string& systemDir, const SystemInfo& info) {
