@@ -1,0 +1,110 @@
+#include "editor/record_loading.h"
+
+#include <string>
+
+#include "platform/errors.h"
+#include "screen/output.h"
+#include "screen/popup.h"
+#include "screen/text_window.h"
+
+namespace vuvi {
+namespace {
+
+const char* const kUsersReadError[] = {
+    "Unknown error while reading USERS.BBS.",
+    "Your user file may have been corrupted. Or you may also have a disk error",
+    "that will prevent VUVIVUDA to read your disk. You may try running TIDYFILE",
+    "but I think that would not help you.. You may have to delete your user",
+    "files.. Sorry."};
+
+const char* const kExtrasReadError[] = {
+    "Unknown error while reading WUSERS.BBS.",
+    "Your User File may have been corrupted. Or you may also have a disk error",
+    "that will prevent VUVIVUDA to read your disk. You may try running TIDYFILE",
+    "but I think that would not help you.. You may have to delete your",
+    "WUSERS.BBS.. Sorry."};
+
+// Clears the whole screen in the current text attribute, writes the five lines and ends the
+// program (exit code 0); the message stays on screen.
+[[noreturn]] void FatalReadMessage(Session& session, const char* const (&lines)[5]) {
+  Screen& screen = session.screen;
+  ResetWindow(screen);
+  ClearWindow(screen);
+  for (const char* line : lines) WriteLine(screen, line);
+  throw ProgramExit{0};
+}
+
+bool SameName(const UserRecord& user, const ExtraUserRecord& extra) {
+  return user.Name() == extra.Name();
+}
+
+// Looks through WUSERS.BBS from the start for the first extra record with the user's name and
+// relinks both records to it. Returns false when there is none.
+bool RepairLink(Session& session) {
+  Screen& screen = session.screen;
+  OpenPopup(screen, 5, 5, 75, 8, " Error! ", 0x70, 0x70);
+  screen.TextAttr = 0x70;
+  ClearWindow(screen);
+  WriteLine(screen, "Your user files are corrupted.");
+  WriteText(screen, "Trying to fix them, wait a moment...");
+  screen.Present();
+
+  const std::string name = session.User.Name();
+  const uint32_t count = session.ExtraFile.Count();
+  for (uint32_t k = 0; k < count; ++k) {
+    if (!session.ExtraFile.Read(k, session.Extra.Bytes)) {
+      ClosePopup(screen);
+      screen.TextAttr = 0x07;
+      FatalReadMessage(session, kExtrasReadError);
+    }
+    if (session.Extra.Name() != name) continue;
+    session.User.SetExtraIndex(static_cast<int16_t>(k));
+    session.Extra.SetUserIndex(static_cast<int16_t>(session.CurrentRecord));
+    session.ExtraFile.Write(k, session.Extra.Bytes);
+    WriteCurrentUser(session);
+    ClearWindow(screen);
+    WriteText(screen, "Problem fixed, you may continue...");
+    screen.Present();
+    ClosePopup(screen);
+    return true;
+  }
+  ClearWindow(screen);
+  ClosePopup(screen);
+  return false;
+}
+
+}  // namespace
+
+void LoadCurrentRecord(Session& session) {
+  if (!session.UsersFile.Read(session.CurrentRecord, session.User.Bytes)) {
+    FatalReadMessage(session, kUsersReadError);
+  }
+
+  bool linked = false;
+  const int16_t index = session.User.ExtraIndex();
+  if (index >= 0 && static_cast<uint32_t>(index) < session.ExtraFile.Count()) {
+    if (!session.ExtraFile.Read(static_cast<uint32_t>(index), session.Extra.Bytes)) {
+      FatalReadMessage(session, kExtrasReadError);
+    }
+    linked = session.Extra.UserIndex() == static_cast<int16_t>(session.CurrentRecord) &&
+             SameName(session.User, session.Extra);
+    if (!linked) linked = RepairLink(session);
+  }
+
+  if (!linked) {
+    session.User.SetExtraIndex(-1);
+    WriteCurrentUser(session);
+    session.Extra = ExtraUserRecord{};
+    return;
+  }
+
+  std::array<uint8_t, 10> colors = session.Extra.Colors();
+  bool unset = true;
+  for (uint8_t c : colors) unset = unset && c == 0;
+  if (unset) {
+    session.Extra.SetColors(session.DefaultColors);
+    WriteCurrentExtra(session);
+  }
+}
+
+}  // namespace vuvi

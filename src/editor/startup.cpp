@@ -1,0 +1,181 @@
+#include "editor/startup.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "data/system_files.h"
+#include "editor/access_password.h"
+#include "editor/browse_loop.h"
+#include "editor/new_user.h"
+#include "help/show_help.h"
+#include "input/field_input.h"
+#include "input/value_format.h"
+#include "platform/errors.h"
+#include "screen/output.h"
+#include "screen/pages.h"
+#include "screen/text_window.h"
+
+namespace vuvi {
+
+const char* const kShutdownBanner = "Wrenlink User File Editor Version 1.17 ";
+const char* const kShutdownNotice = "(c) 2026 the VUVIVUDA developers. Made for Wrenlink sysops.";
+
+std::string NormalizeDir(const std::string& dir) {
+  namespace fs = std::filesystem;
+  std::error_code ignored;
+  fs::path path = dir.empty() ? fs::current_path(ignored) : fs::path(dir);
+  if (path.is_relative()) path = fs::current_path(ignored) / path;
+  std::string text = path.lexically_normal().string();
+  if (text.empty() || text.back() != '/') text += '/';
+  return text;
+}
+
+std::vector<std::string> ScreenLines(const Screen& screen) {
+  std::vector<std::string> lines;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    std::string line;
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      uint8_t c = screen.Video.At(column, row).Char;
+      line += static_cast<char>(c == 0 ? ' ' : c);
+    }
+    line.erase(line.find_last_not_of(' ') + 1);
+    lines.push_back(line);
+  }
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+namespace {
+
+void StartModules(Session& session) {
+  Screen& screen = session.screen;
+  screen.Popups.clear();
+  InitScreen(screen);
+  InitFieldInput(screen);
+}
+
+void ReadConfiguration(Session& session) {
+  if (ReadMainConfig(session.WorkDir, session.Config)) {
+    session.NewUserSecurity = session.Config.NewUserSecurity();
+    session.NewUserCredit = session.Config.NewUserCredit();
+    session.NewUserFlags = session.Config.NewUserFlags();
+  } else {
+    session.NewUserSecurity = 5;
+    session.NewUserCredit = 0;
+    session.NewUserFlags = {0, 0, 0, 0};
+  }
+  session.WConfig = ExtraConfig{};
+  if (ReadExtraConfig(session.WorkDir, session.WConfig)) {
+    session.DefaultColors = session.WConfig.DefaultColors();
+  } else {
+    session.DefaultColors = kFactoryColors;
+  }
+}
+
+// Opens a user file, creating it empty when it cannot be opened; ends the program with the
+// message when neither works.
+void OpenUserFile(Session& session, RecordFile& file, const std::string& name, uint32_t size) {
+  const std::string path = ResolvePath(session.SystemDir, name);
+  if (file.Open(path, size) || file.Create(path, size)) return;
+  WriteLine(session.screen, "Error! Can't create new " + name + ".");
+  throw ProgramExit{0};
+}
+
+// The first argument, when it is a record number from 1 to the last record.
+uint16_t StartRecord(const std::vector<std::string>& args, uint16_t recordCount) {
+  if (args.empty()) return 0;
+  std::optional<int32_t> n = ReadNumber(args.front());
+  if (!n || *n < 1 || *n >= recordCount) return 0;
+  return static_cast<uint16_t>(*n);
+}
+
+void StartUp(Session& session, const std::string& wren, const std::vector<std::string>& args) {
+  Screen& screen = session.screen;
+  StartModules(session);
+
+  session.SystemDir = NormalizeDir(wren);
+  screen.HelpHook = [&session] { ShowHelp(session); };
+  screen.IdleHook = [&screen] { ShowClock(screen); };
+
+  session.SysInfo = SystemInfo{};
+  session.MsgInfo = MessageInfo{};
+  ReadSystemInfo(session.SystemDir, session.SysInfo);
+  ReadMessageInfo(session.SystemDir, session.MsgInfo);
+
+  screen.LastKeyBar = 0;
+  ReadConfiguration(session);
+
+  if (!session.WConfig.AccessPassword().empty()) {
+    screen.PasswordMode = true;
+    ResetWindow(screen);
+    ClearWindow(screen);
+    CheckAccessPassword(session);
+    screen.PasswordMode = false;
+  }
+
+  OpenUserFile(session, session.UsersFile, "USERS.BBS", UserRecord::kSize);
+  OpenUserFile(session, session.ExtraFile, "WUSERS.BBS", ExtraUserRecord::kSize);
+  OpenUserFile(session, session.LastReadFile, "LASTREAD.BBS", LastReadRecord::kSize);
+
+  session.ScreenPage = 1;
+  ShowPage(screen, 1, UsersOnDisk(session));
+  ShowKeyBar(screen, 1);
+
+  const uint32_t onDisk = UsersOnDisk(session);
+  // Record numbers are 16-bit: a larger file is shown up to its 65,535th record.
+  session.RecordCount = static_cast<uint16_t>(onDisk > 0xFFFF ? 0xFFFF : onDisk);
+  WriteAt(screen, 17, 1, 0x0F, IntToStr(session.RecordCount));
+
+  session.CurrentRecord = StartRecord(args, session.RecordCount);
+  session.LastShown = kNoRecordShown;
+  ShowClock(screen);
+
+  if (session.RecordCount == 0) {
+    AddNewUser(session);
+    if (session.RecordCount == 0) {
+      ResetWindow(screen);
+      screen.TextAttr = 0x07;
+      ClearWindow(screen);
+      WriteAt(screen, 1, 1, 0x07, "User files not found !");
+      GotoXY(screen, 1, 2);
+      throw ProgramExit{1};
+    }
+  }
+}
+
+void Shutdown(Session& session) {
+  Screen& screen = session.screen;
+  ResetWindow(screen);
+  screen.TextAttr = 0x0E;
+  ClearWindow(screen);
+  WriteAt(screen, 1, 1, 0x0D, kShutdownBanner);
+  WriteAt(screen, 1, 2, 0x0D, kShutdownNotice);
+  GotoXY(screen, 1, 3);
+  SetCursorShape(screen, screen.NormalCursor);
+}
+
+}  // namespace
+
+RunOutcome RunEditor(Session& session, const std::string& wren, const std::vector<std::string>& args) {
+  RunOutcome outcome;
+  try {
+    StartUp(session, wren, args);
+    BrowseLoop(session);
+    Shutdown(session);
+    outcome.ExitCode = 0;
+  } catch (const ProgramExit& exit) {
+    outcome.ExitCode = exit.Code;
+  } catch (const RunTimeError& error) {
+    outcome.ExitCode = error.Code;
+    outcome.LeaveLines = {"VUVIVUDA: run-time error " + std::to_string(error.Code) + " during " +
+                          error.Operation + " of " + error.File};
+    session.screen.Present();
+    return outcome;
+  }
+  outcome.LeaveLines = ScreenLines(session.screen);
+  session.screen.Present();
+  return outcome;
+}
+
+}  // namespace vuvi
