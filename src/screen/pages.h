@@ -3,10 +3,25 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "screen/screen.h"
 
 namespace vuvi {
+
+// The program title set into the bottom frame line (row 24, columns 8-73): name and version,
+// then the maker's notice.
+inline constexpr std::string_view kProgramTitle =
+    " VUVIVUDA 1.17  (c) 2026 the VUVIVUDA developers for Wrenlink BBS ";
+static_assert(kProgramTitle.size() == 66);
+
+// Key bars for ShowKeyBar: the browse bar, the browse bar with Shift held, the (empty) bars with
+// Ctrl and with Alt held, and the bar of the modes that edit the record.
+constexpr uint8_t kKeyBarBrowse = 1;
+constexpr uint8_t kKeyBarShift = 2;
+constexpr uint8_t kKeyBarCtrl = 3;
+constexpr uint8_t kKeyBarAlt = 4;
+constexpr uint8_t kKeyBarEdit = 5;
 
 // Decodes a crunched screen image into the virtual screen from row 1, column 1.
 void UncrunchScreen(Screen& screen, std::span<const uint8_t> image);
