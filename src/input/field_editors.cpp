@@ -1,6 +1,8 @@
 #include "input/field_editors.h"
 
 #include <array>
+#include <optional>
+#include <string>
 
 #include "input/field_keys.h"
 #include "input/line_editor.h"
@@ -43,27 +45,30 @@ struct PartsLayout {
   bool fullStopAlsoSeparates;  // the time editor takes "." like ":"
 };
 
-constexpr PartsLayout kDateLayout{8,
-                                  {1, 4, 7},
-                                  3,
-                                  '.',
-                                  //  0  1  2  3  4  5  6  7  8  9
-                                  {0, 4, 4, 0, 7, 7, 0, 8, 0, 0},
-                                  {0, 0, 1, 0, 2, 2, 0, 5, 5, 5},
-                                  {2, 5},
-                                  2,
-                                  false};
+// Ctrl-Right and Ctrl-Left tables are indexed by the cursor position (1 .. length + 1).
+constexpr PartsLayout kDateLayout{
+    .length = 8,
+    .partStart = {1, 4, 7},
+    .partCount = 3,
+    .separator = '.',
+    .wordRight = {0, 4, 4, 0, 7, 7, 0, 8, 0, 0},
+    .wordLeft = {0, 0, 1, 0, 2, 2, 0, 5, 5, 5},
+    .separatorKeyFrom = {2, 5},
+    .separatorKeyCount = 2,
+    .fullStopAlsoSeparates = false,
+};
 
-constexpr PartsLayout kTimeLayout{5,
-                                  {1, 4, 0},
-                                  2,
-                                  ':',
-                                  //  0  1  2  3  4  5  6
-                                  {0, 4, 4, 0, 5, 0, 0, 0, 0, 0},
-                                  {0, 0, 1, 0, 2, 2, 2, 0, 0, 0},
-                                  {2, 0},
-                                  1,
-                                  true};
+constexpr PartsLayout kTimeLayout{
+    .length = 5,
+    .partStart = {1, 4, 0},
+    .partCount = 2,
+    .separator = ':',
+    .wordRight = {0, 4, 4, 0, 5, 0, 0, 0, 0, 0},
+    .wordLeft = {0, 0, 1, 0, 2, 2, 2, 0, 0, 0},
+    .separatorKeyFrom = {2, 0},
+    .separatorKeyCount = 1,
+    .fullStopAlsoSeparates = true,
+};
 
 class PartsEditor {
  public:
