@@ -265,6 +265,16 @@ class PartsEditor {
   int pos_ = 1;
 };
 
+// The value a number field ends with: the text read as a number when it lies in min .. max,
+// else the old value. A value whose text is wider than the field starts cut short; left as it
+// was shown, that cut text stands for the old value, not for a new number.
+int32_t NumberFromField(std::string_view text, std::string_view startText, int32_t min, int32_t max,
+                        int32_t value) {
+  if (text == startText) return value;
+  std::optional<int32_t> number = ReadNumber(text);
+  return number && *number >= min && *number <= max ? *number : value;
+}
+
 // The number of decimal digits a value up to max needs (at least 1).
 int DigitsOf(int32_t max) {
   int digits = 1;
@@ -295,10 +305,10 @@ std::string EditText(Screen& screen, FieldInput& input, int column, int row, int
 int32_t EditNumber(Screen& screen, FieldInput& input, int column, int row, int width, int32_t min,
                    int32_t max, int32_t value) {
   ShowFieldArrows(screen, column, row, width);
-  std::string text =
-      EditLine(screen, input, column, row, width, width, kNumberArrowAttr, IntToStr(value));
-  std::optional<int32_t> number = ReadNumber(text);
-  int32_t result = number && *number >= min && *number <= max ? *number : value;
+  std::string initial = IntToStr(value);
+  std::string text = EditLine(screen, input, column, row, width, width, kNumberArrowAttr, initial);
+  int32_t result =
+      NumberFromField(text, initial.substr(0, static_cast<size_t>(width)), min, max, value);
   WriteAt(screen, column, row, kShownNumberAttr, PadTo(IntToStr(result), width));
   ShowFieldBrackets(screen, column, row, width);
   return result;
@@ -307,11 +317,11 @@ int32_t EditNumber(Screen& screen, FieldInput& input, int column, int row, int w
 int32_t EditLongNumber(Screen& screen, FieldInput& input, int32_t min, int32_t max, int32_t value,
                        int column, int row) {
   int width = DigitsOf(max);
-  std::string text =
-      EditLine(screen, input, column, row, width, width, kNumberArrowAttr, IntToStr(value));
+  std::string initial = IntToStr(value);
+  std::string text = EditLine(screen, input, column, row, width, width, kNumberArrowAttr, initial);
   if (text.size() > 11) text.resize(11);
-  std::optional<int32_t> number = ReadNumber(text);
-  int32_t result = number && *number >= min && *number <= max ? *number : value;
+  int32_t result =
+      NumberFromField(text, initial.substr(0, static_cast<size_t>(width)), min, max, value);
   // The field goes on showing what was typed, also when it was not taken.
   WriteAt(screen, column, row, input.DoneAttr, text);
   return result;

@@ -98,6 +98,19 @@ TEST_F(FieldEditorsTest, NumberFieldEditsAtMostWidthCharacters) {
   EXPECT_EQ(input.EditExit, kExitNext);
 }
 
+TEST_F(FieldEditorsTest, NumberWiderThanTheFieldIsKeptWhenLeftAlone) {
+  // -12345 starts cut to "-1234" in five cells; leaving it must not store -1234.
+  Script(Keys({key::Enter}));
+  EXPECT_EQ(EditNumber(screen, input, 16, 20, 5, -32000, 32000, -12345), -12345);
+  Script(Keys({key::Enter}));
+  EXPECT_EQ(EditNumber(screen, input, 16, 18, 8, 0, 99999999, 123456789), 123456789);
+  // Typing still works as usual.
+  Script(Keys({key::Backspace, key::Enter}));
+  EXPECT_EQ(EditNumber(screen, input, 16, 20, 5, -32000, 32000, -12345), -123);
+  Script(Keys({key::Enter}));
+  EXPECT_EQ(EditLongNumber(screen, input, 0, 999999999, 1234567890, 37, 21), 1234567890);
+}
+
 TEST_F(FieldEditorsTest, LongNumberShowsWhatWasTypedEvenWhenNotTaken) {
   input.DoneAttr = 0x07;
   Script(Keys({"abc", key::Enter}));
