@@ -101,9 +101,11 @@ Sorter::Sorter(uint16_t itemSize, const SortGeometry& geometry, std::string work
       Exchange(itemSize),
       WorkDir(std::move(workDir)) {
   Slots.resize(static_cast<size_t>(SlotCount));
+  SlotOfPage.assign(static_cast<size_t>(std::max(SlotCount, kSortMaxItems / ItemsPerPage + 2)), -1);
   for (int k = 0; k < SlotCount; ++k) {
     Slots[k].Buffer.assign(PageBytes, 0);
     Slots[k].Page = k;
+    SlotOfPage[k] = k;
   }
 }
 
@@ -130,10 +132,17 @@ void ReadPage(Sorter& s, PageSlot& slot) {
 }
 
 PageSlot* SlotHolding(Sorter& s, int page) {
-  for (PageSlot& slot : s.Slots) {
-    if (slot.Page == page) return &slot;
-  }
-  return nullptr;
+  if (page < 0 || page >= static_cast<int>(s.SlotOfPage.size())) return nullptr;
+  const int slot = s.SlotOfPage[page];
+  return slot < 0 ? nullptr : &s.Slots[slot];
+}
+
+// Makes the slot hold another page.
+void Relabel(Sorter& s, PageSlot& slot, int page) {
+  const int index = static_cast<int>(&slot - s.Slots.data());
+  if (s.SlotOfPage[slot.Page] == index) s.SlotOfPage[slot.Page] = -1;
+  slot.Page = page;
+  s.SlotOfPage[page] = index;
 }
 
 // Brings the page of item a into memory, evicting neither the page of item b nor that of
@@ -152,7 +161,7 @@ bool BringIn(Sorter& s, int a, int b, int c) {
   }
   if (victim == nullptr) throw std::logic_error("sort: no page slot to spare");
   if (victim->Dirty) WritePage(s, *victim);
-  victim->Page = page;
+  Relabel(s, *victim, page);
   victim->Dirty = false;
   ReadPage(s, *victim);
   return s.SortResult == kSortOk;
@@ -248,7 +257,7 @@ void SortPut(Sorter& s, const void* item) {
       for (int k = 0; k < s.SlotCount - 1; ++k) WritePage(s, s.Slots[k]);
     }
     WritePage(s, last);
-    last.Page += 1;
+    Relabel(s, last, last.Page + 1);
     if (s.SortResult != kSortOk) return;
   }
   PageSlot& slot = s.InputPage < s.SlotCount ? s.Slots[s.InputPage] : last;

@@ -95,6 +95,7 @@ struct Sorter {
   uint32_t PageBytes;
   int ItemsPerPage;
   std::vector<PageSlot> Slots;
+  std::vector<int> SlotOfPage;  // index of the slot holding each page, -1 for none
   int InputPage = 0;
   int InputIndex = 0;
   int OutputPosition = 0;
