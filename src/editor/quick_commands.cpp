@@ -1,0 +1,156 @@
+#include "editor/quick_commands.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "editor/record_display.h"
+#include "input/field_editors.h"
+#include "input/line_editor.h"
+#include "input/value_format.h"
+#include "screen/keys.h"
+#include "screen/output.h"
+#include "screen/pages.h"
+#include "screen/popup.h"
+#include "screen/text_window.h"
+
+namespace vuvi {
+namespace {
+
+constexpr uint8_t kPopupAttr = 0x70;
+constexpr uint8_t kArrowAttr = 0x01;
+constexpr uint8_t kFieldAttr = 0x0E;
+constexpr int32_t kMaxSecurity = 32500;
+constexpr int32_t kMaxTotalCalls = 999999999;
+
+// Opens one of the small input popups: framed and titled in 70h, cleared, prompt written.
+void OpenPromptPopup(Screen& screen, int x2, std::string_view title, std::string_view prompt) {
+  OpenPopup(screen, 18, 8, x2, 10, title, kPopupAttr, kPopupAttr);
+  screen.TextAttr = kPopupAttr;
+  ClearWindow(screen);
+  WriteText(screen, prompt);
+}
+
+// The line editor of the popups: 5 characters at the given interior column of row 1.
+std::string EditPopupLine(Session& session, int column, std::string_view initial) {
+  session.input.EditAttr = kPopupAttr;
+  std::string text = EditLine(session.screen, session.input, column, 1, 5, 5, kArrowAttr, initial);
+  session.input.EditAttr = kFieldAttr;
+  return text;
+}
+
+// A security level is taken only from a text of plain decimal digits.
+std::optional<int32_t> SecurityFromText(std::string_view text) {
+  if (text.empty() ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  std::optional<int32_t> value = ReadNumber(text);
+  if (!value || *value > kMaxSecurity) return std::nullopt;
+  return value;
+}
+
+// Writes a text field of page 1 again: blanks over its whole width, then the new value.
+void RedrawPage1Text(Session& session, int row, int width, const std::string& value) {
+  if (session.ScreenPage != 1) return;
+  WriteAt(session.screen, 16, row, 0x07, std::string(width, ' '));
+  WriteAt(session.screen, 16, row, kFieldAttr, value);
+}
+
+void ShowScreenPage(Session& session, int page) {
+  session.ScreenPage = static_cast<uint8_t>(page);
+  ShowPage(session.screen, page, session.RecordCount);
+  ShowRecord(session);
+}
+
+}  // namespace
+
+void SetSecurity(Session& session) {
+  Screen& screen = session.screen;
+  OpenPromptPopup(screen, 52, " New Security ", "Enter New Security Level:");
+  const std::string text = EditPopupLine(session, 27, IntToStr(session.User.Security()));
+  if (session.input.EditExit != kExitEsc) {
+    if (std::optional<int32_t> level = SecurityFromText(text)) {
+      session.User.SetSecurity(static_cast<uint16_t>(*level));
+      WriteCurrentUser(session);
+    }
+  }
+  ClosePopup(screen);
+}
+
+void JumpToRecord(Session& session, char digit) {
+  Screen& screen = session.screen;
+  OpenPromptPopup(screen, 46, " Jump To ", "Enter User Pointer:");
+  screen.HelpContext = 2;
+  // Overwrite mode keeps the digit already in the field and appends what is typed next.
+  const bool insertMode = session.input.InsertMode;
+  session.input.InsertMode = false;
+  const std::string text = EditPopupLine(session, 21, std::string(1, digit));
+  session.input.InsertMode = insertMode;
+  if (session.input.EditExit != kExitEsc) {
+    std::optional<int32_t> number = ReadNumber(text);
+    const int64_t last = static_cast<int64_t>(UsersOnDisk(session)) - 1;
+    if (number && *number >= 0 && *number <= last) {
+      session.CurrentRecord = static_cast<uint16_t>(*number);
+    }
+  }
+  ClosePopup(screen);
+}
+
+void CapitalizeCity(Session& session) {
+  session.User.SetCity(CapitalizeName(session.User.City()));
+  RedrawPage1Text(session, 4, 25, session.User.City());
+  WriteCurrentUser(session);
+}
+
+void CapitalizeAlias(Session& session) {
+  if (!session.HasExtra()) return;
+  session.Extra.SetAlias(CapitalizeName(session.Extra.Alias()));
+  RedrawPage1Text(session, 3, 35, session.Extra.Alias());
+  WriteCurrentExtra(session);
+}
+
+void EditSystemTotals(Session& session) {
+  Screen& screen = session.screen;
+  FieldInput& input = session.input;
+
+  screen.HelpContext = 72;
+  const bool switchedPage = session.ScreenPage == 1;
+  if (switchedPage) ShowScreenPage(session, 2);
+  ShowKeyBar(screen, 5);
+
+  input.EditAttr = 0x0F;
+  input.DoneAttr = 0x07;
+  int item = 1;
+  uint8_t answer = kAnswerCancel;
+  while (answer == kAnswerCancel) {
+    session.CurrentField = static_cast<uint8_t>(item);
+    if (item == 1) {
+      session.SysInfo.SetTotalCalls(
+          EditLongNumber(screen, input, 0, kMaxTotalCalls, session.SysInfo.TotalCalls(), 37, 19));
+    } else {
+      session.SysInfo.SetLastCaller(
+          EditLine(screen, input, 37, 20, 35, 35, kFieldAttr, session.SysInfo.LastCaller()));
+    }
+    switch (input.EditExit) {
+      case kExitEsc:
+        answer = AskConfirm(screen, kConfirmSave);
+        if (answer == kAnswerYes) WriteSystemInfo(session.SystemDir, session.SysInfo);
+        break;
+      case kExitPrevious:
+      case kExitNext:
+        item = item == 1 ? 2 : 1;
+        break;
+      default:
+        break;
+    }
+  }
+
+  input.EditAttr = kFieldAttr;
+  input.DoneAttr = kFieldAttr;
+  SetCursorShape(screen, kHiddenCursor);
+  if (switchedPage) ShowScreenPage(session, 1);
+  ShowKeyBar(screen, 1);
+}
+
+}  // namespace vuvi
