@@ -45,7 +45,7 @@ constexpr FirstName kFirstNames[] = {
     {"Anna", true},  {"Mikko", false},       {"J" OE "rgen", false}, {"Liisa", true},
     {"Bob", false},  {CAP_AA "sa", true},    {"Pekka", false},       {"Maria", true},
     {"Hans", false}, {CAP_OE "rjan", false}, {"Kirsi", true},        {"H" AA "kan", false},
-    {"Sanna", true}, {CAP_AE "nne", true},   {"Dave", false},        {"J" UE "rg", false},
+    {"Sanna", true}, {CAP_AE "nne", true},   {CAP_UE "mit", false},  {"J" UE "rg", false},
 };
 
 constexpr const char* kLastNames[] = {
@@ -152,7 +152,7 @@ UserRecord MakeDemoUser(int i) {
   user.SetDataPhone(Phone(i, 1));
   user.SetHomePhone(i % 6 == 2 ? std::string() : Phone(i, 2));
   user.SetLastTime(Time((i * 7 + 8) % 24, (i * 13) % 60));
-  user.SetLastDate(Date(1 + (i * 5) % 12, 1 + (i * 11) % 28, 90 + i % 3));
+  user.SetLastDate(Date(1 + (i * 5) % 12, 1 + (i * 11) % 28, 90 + i % 2));
 
   uint8_t attrib = attrib::kScreenClears | attrib::kMorePrompts;
   if (i % 3 != 1) attrib |= attrib::kAnsiGraphics;
