@@ -1,0 +1,224 @@
+#include "platform/renderer.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "platform/cp437.h"
+
+namespace vuvi {
+namespace {
+
+constexpr uint32_t kVgaPalette[16] = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+
+void AppendNumber(std::string& out, int n) {
+  out += std::to_string(n);
+}
+
+std::string CursorPosition(int row, int column) {
+  if (row == 1 && column == 1) return "\x1b[H";
+  std::string s = "\x1b[" + std::to_string(row);
+  if (column != 1) s += ";" + std::to_string(column);
+  return s + "H";
+}
+
+std::string RelativeMove(int count, char direction) {
+  std::string s = "\x1b[";
+  if (count != 1) s += std::to_string(count);
+  return s + direction;
+}
+
+}  // namespace
+
+Renderer::Pen Renderer::PenOf(uint8_t attr) const {
+  Pen pen;
+  pen.blink = (attr & 0x80) != 0;
+  const uint8_t fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
+  if (mode_ != ColourMode::Monochrome) {
+    pen.fg = fg;
+    pen.bg = bg;
+    return pen;
+  }
+  // The monochrome adapter: grey-on-black backgrounds with black text are reverse video,
+  // blue (01h) on black is underlined, the intensity bit is bold; everything else is normal.
+  if (Invisible(attr)) return Pen{};
+  pen.bold = (fg & 0x08) != 0;
+  if (bg == 7 && (fg & 0x07) == 0) {
+    pen.reverse = true;
+  } else if (bg == 0 && (fg & 0x07) == 1) {
+    pen.underline = true;
+  }
+  return pen;
+}
+
+bool Renderer::Invisible(uint8_t attr) const {
+  return mode_ == ColourMode::Monochrome && (attr & 0x77) == 0;
+}
+
+void Renderer::AppendColour(std::string& out, int base, uint8_t colour) const {
+  if (mode_ == ColourMode::TrueColour) {
+    const uint32_t rgb = kVgaPalette[colour];
+    out += base == 30 ? "38;2;" : "48;2;";
+    AppendNumber(out, (rgb >> 16) & 0xFF);
+    out += ';';
+    AppendNumber(out, (rgb >> 8) & 0xFF);
+    out += ';';
+    AppendNumber(out, rgb & 0xFF);
+    return;
+  }
+  // Bright foregrounds use the aixterm codes 90-97; backgrounds are never bright.
+  AppendNumber(out, colour < 8 ? base + colour : base + 60 + (colour - 8));
+}
+
+void Renderer::AppendFullPen(std::string& out, const Pen& pen) const {
+  out += '0';
+  if (mode_ != ColourMode::Monochrome) {
+    out += ';';
+    AppendColour(out, 30, pen.fg);
+    out += ';';
+    AppendColour(out, 40, pen.bg);
+  }
+  if (pen.bold) out += ";1";
+  if (pen.underline) out += ";4";
+  if (pen.blink) out += ";5";
+  if (pen.reverse) out += ";7";
+}
+
+std::string Renderer::SgrOf(uint8_t attr) const {
+  std::string s;
+  AppendFullPen(s, PenOf(attr));
+  return s;
+}
+
+void Renderer::AppendPenChange(std::string& out, const Pen& to) {
+  if (pen_ && *pen_ == to) return;
+  out += "\x1b[";
+  if (!pen_) {
+    AppendFullPen(out, to);
+  } else {
+    const Pen& from = *pen_;
+    std::string parts;
+    auto add = [&parts](std::string_view code) {
+      if (!parts.empty()) parts += ';';
+      parts += code;
+    };
+    if (from.fg != to.fg && mode_ != ColourMode::Monochrome) {
+      std::string c;
+      AppendColour(c, 30, to.fg);
+      add(c);
+    }
+    if (from.bg != to.bg && mode_ != ColourMode::Monochrome) {
+      std::string c;
+      AppendColour(c, 40, to.bg);
+      add(c);
+    }
+    if (from.bold != to.bold) add(to.bold ? "1" : "22");
+    if (from.underline != to.underline) add(to.underline ? "4" : "24");
+    if (from.blink != to.blink) add(to.blink ? "5" : "25");
+    if (from.reverse != to.reverse) add(to.reverse ? "7" : "27");
+    out += parts;
+  }
+  out += 'm';
+  pen_ = to;
+}
+
+void Renderer::MoveTo(std::string& out, const VideoMemory& video, int column, int row) {
+  if (row_ == row && column_ == column) return;
+  std::string best = CursorPosition(row, column);
+  bool fill_gap = false;
+  if (row_ == row && column_ >= 1 && column_ <= kScreenColumns) {
+    if (column > column_) {
+      std::string forward = RelativeMove(column - column_, 'C');
+      if (forward.size() < best.size()) best = forward;
+      // Writing the cells in between again may be shorter than any move: they show what
+      // they hold already, so this works when they share the pen in use.
+      if (pen_) {
+        std::size_t cost = 0;
+        bool same_pen = true;
+        for (int c = column_; c < column && same_pen; ++c) {
+          const Cell& cell = video.At(c, row);
+          same_pen = PenOf(cell.Attr) == *pen_;
+          cost += Cp437GlyphUtf8(GlyphByte(cell)).size();
+        }
+        if (same_pen && cost <= best.size()) fill_gap = true;
+      }
+    } else {
+      std::string back = RelativeMove(column_ - column, 'D');
+      if (back.size() < best.size()) best = back;
+    }
+  }
+  if (row_ == row && column_ != 0 && column == 1 && !fill_gap) best = "\r";
+  if (row_ != 0 && row == row_ + 1 && column_ != 0 && column == 1) best = "\r\n";
+  if (fill_gap) {
+    for (int c = column_; c < column; ++c) out += Cp437GlyphUtf8(GlyphByte(video.At(c, row)));
+  } else {
+    out += best;
+  }
+  row_ = row;
+  column_ = column;
+}
+
+void Renderer::WriteCell(std::string& out, const Cell& cell) {
+  AppendPenChange(out, PenOf(cell.Attr));
+  out += Cp437GlyphUtf8(GlyphByte(cell));
+  column_ = column_ >= kScreenColumns ? kScreenColumns + 1 : column_ + 1;
+}
+
+std::string Renderer::Render(const VideoMemory& video, const CursorState& cursor) {
+  std::string out;
+  RenderInto(out, video, cursor);
+  return out;
+}
+
+void Renderer::RenderInto(std::string& out, const VideoMemory& video, const CursorState& cursor) {
+  const bool full = !drawn_;
+  if (full) {
+    // Start from a known state: default colours, cleared screen, cursor at the top left.
+    out += "\x1b[0m\x1b[H\x1b[2J";
+    row_ = column_ = 1;
+    pen_.reset();
+    if (mode_ == ColourMode::Monochrome) pen_ = Pen{};
+  }
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      const Cell& cell = video.At(column, row);
+      if (!full && cell == shown_.At(column, row)) continue;
+      MoveTo(out, video, column, row);
+      WriteCell(out, cell);
+    }
+  }
+  shown_ = video;
+  drawn_ = true;
+
+  const CursorLook look = LookOfShape(cursor.Shape);
+  if (look == CursorLook::Hidden) {
+    if (cursor_visible_ != false) {
+      out += "\x1b[?25l";
+      cursor_visible_ = false;
+    }
+    return;
+  }
+  if (cursor_look_ != look) {
+    out += look == CursorLook::Underline ? "\x1b[4 q" : "\x1b[2 q";
+    cursor_look_ = look;
+  }
+  const int column = std::clamp(cursor.Column, 1, kScreenColumns);
+  const int row = std::clamp(cursor.Row, 1, kScreenRows);
+  MoveTo(out, video, column, row);
+  if (cursor_visible_ != true) {
+    out += "\x1b[?25h";
+    cursor_visible_ = true;
+  }
+}
+
+void Renderer::Invalidate() {
+  drawn_ = false;
+  row_ = column_ = 0;
+  pen_.reset();
+  cursor_visible_.reset();
+  cursor_look_.reset();
+}
+
+}  // namespace vuvi

@@ -1,0 +1,111 @@
+#pragma once
+// The real terminal behind the Console interface: raw mode and the alternate screen, frames
+// drawn as damage diffs in one write, keys decoded from whatever the terminal sends, and the
+// terminal put back as it was on every way out (normal end, exception, fatal signal).
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/key_decoder.h"
+#include "platform/renderer.h"
+
+namespace vuvi {
+
+struct TerminalOptions {
+  bool Mono = false;  // monochrome screen (--mono); NO_COLOR in the environment does the same
+  // How long start-up waits for the terminal to answer its queries.
+  int QueryTimeoutMs = 500;
+};
+
+// What the environment tells about the terminal.
+struct TerminalEnvironment {
+  std::string Term;              // TERM
+  std::string ColorTerm;         // COLORTERM
+  bool NoColor = false;          // NO_COLOR set and not empty
+  bool WindowsTerminal = false;  // WT_SESSION set
+  bool Multiplexer = false;      // inside tmux or GNU screen (TMUX, STY)
+  bool Utf8 = true;              // the locale's character set is UTF-8 (or unnamed)
+  static TerminalEnvironment FromProcess();
+};
+
+// The notice shown while the terminal is smaller than the screen.
+inline constexpr const char* kTerminalTooSmall = "Please enlarge the terminal to at least 80x25";
+
+class TerminalConsole final : public Console {
+ public:
+  // Takes over the terminal on standard input and output. Throws std::runtime_error when
+  // they are not a terminal or it cannot be set up.
+  static std::unique_ptr<TerminalConsole> Start(TerminalOptions options);
+  // The same on given descriptors (a pseudo-terminal in tests and benchmarks).
+  static std::unique_ptr<TerminalConsole> Start(TerminalOptions options, int input_fd,
+                                                int output_fd, TerminalEnvironment environment);
+
+  ~TerminalConsole() override;
+  TerminalConsole(const TerminalConsole&) = delete;
+  TerminalConsole& operator=(const TerminalConsole&) = delete;
+
+  // Puts the terminal back as it was and prints these lines (code page 437) on the normal
+  // screen. Later calls do nothing.
+  void Finish(const std::vector<std::string>& lines = {});
+
+  void Present(const VideoMemory& video, const CursorState& cursor) override;
+  std::optional<uint16_t> PollKey() override;
+  void WaitForEvent(int timeout_ms) override;
+  uint8_t ShiftState() override;
+  uint16_t StartupCursorShape() const override { return kStartupCursorShape; }
+  bool Monochrome() const override { return mode_ == ColourMode::Monochrome; }
+
+  ColourMode Colours() const { return mode_; }
+  bool KittyKeyboard() const { return kitty_; }
+  bool Win32Input() const { return win32_; }
+  bool LinuxConsoleShift() const { return linux_shift_; }
+  int Columns() const { return columns_; }
+  int Rows() const { return rows_; }
+
+ private:
+  TerminalConsole(TerminalOptions options, int input_fd, int output_fd,
+                  TerminalEnvironment environment);
+  void Open();
+  void QueryKeyboardProtocol();
+  void UpdateSignalStrings();
+  void Restore();
+
+  // Reads what the terminal has sent (at most one read); false when reading failed.
+  bool ReadInput();
+  // Polls input and the wake pipe for at most timeout_ms (-1: no limit); returns true when
+  // something happened that ends a wait.
+  bool PollOnce(int timeout_ms);
+  void HandleWake();
+  void ResolvePendingEscape();
+  void UpdateSize();
+  bool TooSmall() const;
+  void Draw();
+  void WriteAll(const std::string& bytes);
+  std::optional<uint8_t> ReadLinuxShift() const;
+
+  TerminalOptions options_;
+  int input_fd_;
+  int output_fd_;
+  TerminalEnvironment environment_;
+  ColourMode mode_;
+  Renderer renderer_;
+  KeyDecoder decoder_;
+  bool active_ = false;
+  int wake_read_ = -1, wake_write_ = -1;
+  bool kitty_ = false;
+  bool win32_ = false;
+  bool linux_shift_ = false;
+  uint8_t linux_shift_state_ = 0;
+  int columns_ = kScreenColumns, rows_ = kScreenRows;
+  bool notice_shown_ = false;
+  bool have_frame_ = false;
+  VideoMemory frame_{};
+  CursorState cursor_{};
+  int64_t pending_since_ms_ = 0;  // when the incomplete input tail last grew
+};
+
+}  // namespace vuvi
