@@ -2,6 +2,7 @@
 // USERS.BBS record: 158 bytes kept exactly as read, fields read and written in place.
 
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -50,8 +51,14 @@ struct UserRecord {
   void SetAttrib(uint8_t v) { Bytes[119] = v; }
   bool HasAttrib(uint8_t bits) const { return (Bytes[119] & bits) != 0; }
   // Flag sets: 0..3 = A..D; bit k of a set is flag k + 1.
-  uint8_t Flags(int set) const { return Bytes[120 + set]; }
-  void SetFlags(int set, uint8_t v) { Bytes[120 + set] = v; }
+  uint8_t Flags(int set) const {
+    assert(set >= 0 && set < 4);
+    return Bytes[120 + set];
+  }
+  void SetFlags(int set, uint8_t v) {
+    assert(set >= 0 && set < 4);
+    Bytes[120 + set] = v;
+  }
 
   int16_t Credit() const { return GetI16(Bytes, 124); }
   void SetCredit(int16_t v) { PutI16(Bytes, 124, v); }
