@@ -243,7 +243,11 @@ uint16_t ChooseHit(Session& session, const HitList& hits) {
   const uint16_t chosen =
       ChooseFromList(screen, 8, 7, 72, 18, hits.Count, " Select user ", colours, [&hits](int n) {
         const SearchHit& hit = hits.Items[n - 1];
-        return PadTo(" " + std::string(hit.Key()), 37) + std::string(hit.City());
+        std::string line(1, ' ');
+        line += hit.Key();
+        line = PadTo(line, 37);
+        line += hit.City();
+        return line;
       });
   if (chosen == 0) return session.CurrentRecord;
   return TargetOf(session, hits.Items[chosen - 1]);
@@ -272,7 +276,10 @@ void SearchUsers(Session& session) {
 
   screen.TextAttr = kPopupAttr;
   ClearWindow(screen);
-  WriteLine(screen, "Searching " + UpperCase(run.Text) + "...");
+  std::string searching = "Searching ";
+  searching += UpperCase(run.Text);
+  searching += "...";
+  WriteLine(screen, searching);
   screen.Present();
 
   run.Hits = std::make_unique<HitList>();
