@@ -218,6 +218,12 @@ void KeyDecoder::Process(bool final) {
 
 std::size_t KeyDecoder::DecodeOne(std::string_view in, bool final) {
   const uint8_t b = static_cast<uint8_t>(in[0]);
+  if (skipping_sequence_) {
+    // The rest of an overlong sequence: parameters and intermediates up to its final byte.
+    if (b >= 0x20 && b <= 0x3F) return 1;
+    skipping_sequence_ = false;
+    if (b >= 0x40 && b <= 0x7E) return 1;
+  }
   if (b == kEsc) return DecodeEscape(in, final);
   if (b < 0x80) {
     EmitChar(b);
@@ -324,7 +330,10 @@ std::size_t KeyDecoder::DecodeSequence(std::string_view in, bool final, bool alt
     // A control byte inside a sequence: the sequence is broken; drop what came before it.
     return i;
   }
-  if (i >= kMaxSequence) return i;  // runaway sequence
+  if (i >= kMaxSequence) {
+    skipping_sequence_ = true;  // runaway sequence: dropped up to its end
+    return i;
+  }
   if (!final) return 0;
   // Nothing more is coming: ESC [ and ESC O alone are Alt-[ and Alt-O; a cut-off sequence is
   // dropped rather than typed.

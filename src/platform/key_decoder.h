@@ -89,6 +89,7 @@ class KeyDecoder {
   std::deque<uint16_t> keys_;
   std::vector<TerminalReply> replies_;
   bool kitty_mode_ = false;
+  bool skipping_sequence_ = false;
   uint8_t shift_state_ = 0;
   bool shift_changed_ = false;
   // Which Shift key is held, from modifier key events.

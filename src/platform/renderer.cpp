@@ -68,8 +68,11 @@ void Renderer::AppendColour(std::string& out, int base, uint8_t colour) const {
     AppendNumber(out, rgb & 0xFF);
     return;
   }
-  // Bright foregrounds use the aixterm codes 90-97; backgrounds are never bright.
-  AppendNumber(out, colour < 8 ? base + colour : base + 60 + (colour - 8));
+  // DOS numbers its colours blue-green-red, ANSI red-green-blue. Bright foregrounds use the
+  // aixterm codes 90-97; backgrounds are never bright.
+  constexpr uint8_t kDosToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  const int ansi = kDosToAnsi[colour & 7];
+  AppendNumber(out, colour < 8 ? base + ansi : base + 60 + ansi);
 }
 
 void Renderer::AppendFullPen(std::string& out, const Pen& pen) const {

@@ -1,0 +1,431 @@
+#include "platform/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+
+namespace vuvi {
+namespace {
+
+using Keys = std::vector<uint16_t>;
+
+Keys Drain(KeyDecoder& decoder) {
+  Keys keys;
+  while (std::optional<uint16_t> key = decoder.NextKey()) keys.push_back(*key);
+  return keys;
+}
+
+// Decodes bytes that arrived in one read, then lets the Esc timeout pass.
+Keys Decode(std::string_view bytes, KeyDecoderOptions options = {}, bool kitty = false) {
+  KeyDecoder decoder(options);
+  decoder.SetKittyMode(kitty);
+  decoder.Feed(bytes);
+  decoder.Flush();
+  return Drain(decoder);
+}
+
+struct Case {
+  const char* key;
+  std::string bytes;
+  uint16_t code;
+};
+
+constexpr uint16_t F(int n) {
+  return static_cast<uint16_t>((0x3A + n) << 8);
+}
+constexpr uint16_t ShiftF(int n) {
+  return static_cast<uint16_t>((0x53 + n) << 8);
+}
+constexpr uint16_t kHome = 0x4700, kUp = 0x4800, kPgUp = 0x4900, kLeft = 0x4B00, kRight = 0x4D00,
+                   kEnd = 0x4F00, kDown = 0x5000, kPgDn = 0x5100, kIns = 0x5200, kDel = 0x5300,
+                   kCtrlLeft = 0x7300, kCtrlRight = 0x7400, kCtrlEnd = 0x7500, kCtrlPgDn = 0x7600,
+                   kCtrlHome = 0x7700, kCtrlPgUp = 0x8400, kShiftTab = 0x0F00, kAltA = 0x1E00,
+                   kAltS = 0x1F00, kAltD = 0x2000, kAltF = 0x2100, kAltX = 0x2D00;
+
+// Keys every terminal sends alike.
+const std::vector<Case> kCommon = {
+    {"Enter", "\r", 0x0D},
+    {"Tab", "\t", 0x09},
+    {"Backspace DEL", "\x7f", 0x08},
+    {"Backspace BS", "\x08", 0x08},
+    {"Ctrl-P", "\x10", 0x10},
+    {"Ctrl-R", "\x12", 0x12},
+    {"Ctrl-T", "\x14", 0x14},
+    {"Ctrl-Y", "\x19", 0x19},
+    {"a", "a", 'a'},
+    {"Esc", "\x1b", 0x1B},
+    {"Alt-A",
+     "\x1b"
+     "a",
+     kAltA},
+    {"Alt-D",
+     "\x1b"
+     "d",
+     kAltD},
+    {"Alt-F",
+     "\x1b"
+     "f",
+     kAltF},
+    {"Alt-S",
+     "\x1b"
+     "s",
+     kAltS},
+    {"Alt-X",
+     "\x1b"
+     "x",
+     kAltX},
+    {"Alt-Shift-X",
+     "\x1b"
+     "X",
+     kAltX},
+    {"Alt-1",
+     "\x1b"
+     "1",
+     0x7800},
+    {"Alt-0",
+     "\x1b"
+     "0",
+     0x8100},
+    {"Ctrl-Space", std::string(1, '\0'), 0x0300},
+};
+
+// xterm, VTE (GNOME Terminal and friends), kitty and others in their legacy mode.
+const std::vector<Case> kXterm = {
+    {"F1", "\x1bOP", F(1)},
+    {"F2", "\x1bOQ", F(2)},
+    {"F3", "\x1bOR", F(3)},
+    {"F4", "\x1bOS", F(4)},
+    {"F5", "\x1b[15~", F(5)},
+    {"F6", "\x1b[17~", F(6)},
+    {"F7", "\x1b[18~", F(7)},
+    {"F8", "\x1b[19~", F(8)},
+    {"F9", "\x1b[20~", F(9)},
+    {"F10", "\x1b[21~", F(10)},
+    {"F11", "\x1b[23~", 0x8500},
+    {"F12", "\x1b[24~", 0x8600},
+    {"Shift-F1", "\x1b[1;2P", ShiftF(1)},
+    {"Shift-F2", "\x1b[1;2Q", ShiftF(2)},
+    {"Shift-F3", "\x1b[1;2R", ShiftF(3)},
+    {"Shift-F4", "\x1b[1;2S", ShiftF(4)},
+    {"Shift-F5", "\x1b[15;2~", ShiftF(5)},
+    {"Shift-F10", "\x1b[21;2~", ShiftF(10)},
+    {"old Shift-F1", "\x1bO2P", ShiftF(1)},
+    {"Ctrl-F1", "\x1b[1;5P", 0x5E00},
+    {"Alt-F1", "\x1b[1;3P", 0x6800},
+    {"Ctrl-F10", "\x1b[21;5~", 0x6700},
+    {"Up", "\x1b[A", kUp},
+    {"Down", "\x1b[B", kDown},
+    {"Right", "\x1b[C", kRight},
+    {"Left", "\x1b[D", kLeft},
+    {"Up app", "\x1bOA", kUp},
+    {"Left app", "\x1bOD", kLeft},
+    {"Ctrl-Left", "\x1b[1;5D", kCtrlLeft},
+    {"Ctrl-Right", "\x1b[1;5C", kCtrlRight},
+    {"Shift-Up", "\x1b[1;2A", kUp},
+    {"Alt-Up", "\x1b[1;3A", 0x9800},
+    {"Home", "\x1b[H", kHome},
+    {"End", "\x1b[F", kEnd},
+    {"Home app", "\x1bOH", kHome},
+    {"End app", "\x1bOF", kEnd},
+    {"PgUp", "\x1b[5~", kPgUp},
+    {"PgDn", "\x1b[6~", kPgDn},
+    {"Ins", "\x1b[2~", kIns},
+    {"Del", "\x1b[3~", kDel},
+    {"Ctrl-Home", "\x1b[1;5H", kCtrlHome},
+    {"Ctrl-End", "\x1b[1;5F", kCtrlEnd},
+    {"Ctrl-PgUp", "\x1b[5;5~", kCtrlPgUp},
+    {"Ctrl-PgDn", "\x1b[6;5~", kCtrlPgDn},
+    {"Shift-Tab", "\x1b[Z", kShiftTab},
+    {"Alt-Up prefixed", "\x1b\x1b[A", 0x9800},
+    {"modifyOtherKeys Ctrl-Y", "\x1b[27;5;121~", 0x19},
+};
+
+// tmux and GNU screen (TERM=screen), PuTTY.
+const std::vector<Case> kTmuxScreenPutty = {
+    {"Home", "\x1b[1~", kHome},
+    {"End", "\x1b[4~", kEnd},
+    {"F1", "\x1bOP", F(1)},
+    {"PuTTY F1", "\x1b[11~", F(1)},
+    {"PuTTY F2", "\x1b[12~", F(2)},
+    {"PuTTY F3", "\x1b[13~", F(3)},
+    {"PuTTY F4", "\x1b[14~", F(4)},
+    {"Shift-F1", "\x1b[1;2P", ShiftF(1)},
+    {"Shift-F5", "\x1b[15;2~", ShiftF(5)},
+    {"Ctrl-Left", "\x1b[1;5D", kCtrlLeft},
+    {"Ctrl-Home", "\x1b[1;5H", kCtrlHome},
+    {"Ctrl-End", "\x1b[4;5~", kCtrlEnd},
+    {"Shift-Tab", "\x1b[Z", kShiftTab},
+};
+
+// rxvt and the Linux console: Shift-F1 .. Shift-F10 are the F11 .. F20 strings.
+const std::vector<Case> kRxvtLinux = {
+    {"rxvt F1", "\x1b[11~", F(1)},
+    {"rxvt F5", "\x1b[15~", F(5)},
+    {"F10", "\x1b[21~", F(10)},
+    {"Shift-F1", "\x1b[23~", ShiftF(1)},
+    {"Shift-F2", "\x1b[24~", ShiftF(2)},
+    {"Shift-F3", "\x1b[25~", ShiftF(3)},
+    {"Shift-F4", "\x1b[26~", ShiftF(4)},
+    {"Shift-F5", "\x1b[28~", ShiftF(5)},
+    {"Shift-F10", "\x1b[34~", ShiftF(10)},
+    {"rxvt Shift-F1", "\x1b[11$", ShiftF(1)},
+    {"rxvt Ctrl-F1", "\x1b[11^", 0x5E00},
+    {"rxvt Home", "\x1b[7~", kHome},
+    {"rxvt End", "\x1b[8~", kEnd},
+    {"rxvt Ctrl-Home", "\x1b[7^", kCtrlHome},
+    {"rxvt Ctrl-End", "\x1b[8^", kCtrlEnd},
+    {"rxvt Ctrl-PgUp", "\x1b[5^", kCtrlPgUp},
+    {"rxvt Ctrl-PgDn", "\x1b[6^", kCtrlPgDn},
+    {"rxvt Ctrl-Left", "\x1bOd", kCtrlLeft},
+    {"rxvt Ctrl-Right", "\x1bOc", kCtrlRight},
+    {"rxvt Shift-Up", "\x1b[a", kUp},
+    {"rxvt Shift-Ins", "\x1b[2$", kIns},
+    {"linux F1", "\x1b[[A", F(1)},
+    {"linux F2", "\x1b[[B", F(2)},
+    {"linux F5", "\x1b[[E", F(5)},
+    {"linux Home", "\x1b[1~", kHome},
+    {"linux Del", "\x1b[3~", kDel},
+};
+
+void ExpectCases(const std::vector<Case>& cases, KeyDecoderOptions options) {
+  for (const Case& c : cases) {
+    EXPECT_EQ(Decode(c.bytes, options), Keys{c.code}) << c.key;
+  }
+}
+
+TEST(KeyDecoder, KeysEveryTerminalSendsAlike) {
+  ExpectCases(kCommon, {});
+  ExpectCases(kCommon, {.Utf8 = true, .ShiftedF11F12 = true});
+}
+
+TEST(KeyDecoder, XtermAndVte) {
+  ExpectCases(kXterm, {});
+}
+
+TEST(KeyDecoder, TmuxScreenAndPutty) {
+  ExpectCases(kTmuxScreenPutty, {});
+}
+
+TEST(KeyDecoder, RxvtAndLinuxConsole) {
+  ExpectCases(kRxvtLinux, {.ShiftedF11F12 = true});
+}
+
+TEST(KeyDecoder, EightBitAltWhenInputIsNotUtf8) {
+  KeyDecoderOptions latin{.Utf8 = false};
+  EXPECT_EQ(Decode("\xe1", latin), Keys{kAltA});  // 'a' | 80h
+  EXPECT_EQ(Decode("\xf8\xf3", latin), (Keys{kAltX, kAltS}));
+  EXPECT_EQ(Decode("\xe1", {}), Keys{});  // in UTF-8 a lone lead byte is nothing
+}
+
+TEST(KeyDecoder, Utf8InputBecomesCodePage437) {
+  EXPECT_EQ(Decode("ä"), Keys{0x84});
+  EXPECT_EQ(Decode("ÄÖÜß"), (Keys{0x8E, 0x99, 0x9A, 0xE1}));
+  EXPECT_EQ(Decode("a€b"), (Keys{'a', 'b'}));  // outside code page 437: ignored
+  EXPECT_EQ(Decode("☺"), Keys{});              // would act as Ctrl-A: ignored
+  EXPECT_EQ(Decode("\xff"
+                   "a\xc3(x"),
+            (Keys{'a', '(', 'x'}));                 // broken bytes dropped
+  EXPECT_EQ(Decode("\xed\xa0\x80z"), (Keys{'z'}));  // a surrogate is no character
+
+  KeyDecoder split;
+  split.Feed("\xc3");
+  EXPECT_TRUE(split.HasPending());
+  EXPECT_FALSE(split.HasKey());
+  split.Feed("\xa4");
+  EXPECT_EQ(Drain(split), Keys{0x84});
+}
+
+TEST(KeyDecoder, LoneEscWaitsForTheTimeout) {
+  KeyDecoder decoder;
+  decoder.Feed("\x1b");
+  EXPECT_FALSE(decoder.HasKey());
+  EXPECT_TRUE(decoder.HasPending());
+  decoder.Flush();
+  EXPECT_FALSE(decoder.HasPending());
+  EXPECT_EQ(Drain(decoder), Keys{0x1B});
+
+  decoder.Feed("\x1b\x1b");
+  decoder.Flush();
+  EXPECT_EQ(Drain(decoder), (Keys{0x1B, 0x1B}));
+}
+
+TEST(KeyDecoder, SequenceSplitAcrossReads) {
+  KeyDecoder decoder;
+  decoder.Feed("\x1b");
+  decoder.Feed("[");
+  decoder.Feed("1;");
+  EXPECT_FALSE(decoder.HasKey());
+  decoder.Feed("5D\x1b");
+  EXPECT_EQ(Drain(decoder), Keys{kCtrlLeft});
+  decoder.Feed("OP");
+  EXPECT_EQ(Drain(decoder), Keys{F(1)});
+  EXPECT_FALSE(decoder.HasPending());
+}
+
+TEST(KeyDecoder, CutOffSequencesAreDroppedNotTyped) {
+  KeyDecoder decoder;
+  decoder.Feed("\x1b[1;5");
+  decoder.Flush();
+  EXPECT_EQ(Drain(decoder), Keys{});
+  decoder.Feed("\x1b[");
+  decoder.Flush();
+  EXPECT_EQ(Drain(decoder), Keys{0x1A00});  // Alt-[
+  // A control byte breaks a sequence; what follows is decoded on its own.
+  EXPECT_EQ(Decode("\x1b[12\rq"), (Keys{0x0D, 'q'}));
+  // Runaway parameters are dropped without end.
+  EXPECT_EQ(Decode("\x1b[" + std::string(500, '1') + "Ax"), (Keys{'x'}));
+  // Mouse reports and focus events are no keys.
+  EXPECT_EQ(Decode("\x1b[<0;10;5M\x1b[I\x1b[Oz"), (Keys{'z'}));
+}
+
+TEST(KeyDecoder, TerminalAnswersAreNoKeys) {
+  KeyDecoder decoder;
+  decoder.Feed("k\x1b[?1u\x1b[?62;22c");
+  EXPECT_EQ(Drain(decoder), Keys{'k'});
+  EXPECT_EQ(decoder.TakeReplies(), (std::vector<TerminalReply>{TerminalReply::KittyFlags,
+                                                               TerminalReply::DeviceAttributes}));
+  EXPECT_TRUE(decoder.TakeReplies().empty());
+}
+
+TEST(KeyDecoder, KittyKeys) {
+  const std::vector<Case> cases = {
+      {"a", "\x1b[97u", 'a'},
+      {"a with text", "\x1b[97;;97u", 'a'},
+      {"Shift-a with text", "\x1b[97;2;65u", 'A'},
+      {"Shift-a without text", "\x1b[97;2u", 'A'},
+      {"Shift-1 shifted key", "\x1b[49:33;2u", '!'},
+      {"Caps Lock a", "\x1b[97;65u", 'A'},
+      {"Num Lock a", "\x1b[97;129;97u", 'a'},
+      {"German ä", "\x1b[228;;228u", 0x84},
+      {"German Shift-ä", "\x1b[228;2;196u", 0x8E},
+      {"Ctrl-P", "\x1b[112;5u", 0x10},
+      {"Ctrl-Y", "\x1b[121;5u", 0x19},
+      {"Alt-A", "\x1b[97;3u", kAltA},
+      {"Alt-X", "\x1b[120;3u", kAltX},
+      {"Alt-S repeat", "\x1b[115;3:2u", kAltS},
+      {"Enter", "\x1b[13u", 0x0D},
+      {"Tab", "\x1b[9u", 0x09},
+      {"Shift-Tab", "\x1b[9;2u", kShiftTab},
+      {"Backspace", "\x1b[127u", 0x08},
+      {"Esc", "\x1b[27u", 0x1B},
+      {"F1", "\x1b[P", F(1)},
+      {"F1 with event", "\x1b[1;1:1P", F(1)},
+      {"Shift-F1", "\x1b[1;2P", ShiftF(1)},
+      {"F3", "\x1b[13~", F(3)},
+      {"Shift-F10", "\x1b[21;2~", ShiftF(10)},
+      {"Up repeat", "\x1b[1;1:2A", kUp},
+      {"Ctrl-Right", "\x1b[1;5C", kCtrlRight},
+      {"Ctrl-PgDn", "\x1b[6;5~", kCtrlPgDn},
+      {"keypad 7", "\x1b[57406u", '7'},
+      {"keypad Enter", "\x1b[57414u", 0x0D},
+      {"keypad Home", "\x1b[57423u", kHome},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Decode(c.bytes, {}, true), Keys{c.code}) << c.key;
+
+  const std::vector<std::pair<const char*, std::string>> nothing = {
+      {"Enter release", "\x1b[13;1:3u"}, {"a release", "\x1b[97;1:3u"},
+      {"F1 release", "\x1b[1;1:3P"},     {"Euro", "\x1b[8364;;8364u"},
+      {"Caps Lock key", "\x1b[57358u"},  {"Super-a", "\x1b[97;9u"},
+      {"Left Shift", "\x1b[57441;2u"},
+  };
+  for (const auto& [name, bytes] : nothing) EXPECT_EQ(Decode(bytes, {}, true), Keys{}) << name;
+}
+
+TEST(KeyDecoder, KittyModifierKeysDriveTheShiftState) {
+  KeyDecoder decoder;
+  decoder.SetKittyMode(true);
+  struct Step {
+    const char* bytes;
+    uint8_t state;
+  };
+  const Step steps[] = {
+      {"\x1b[57441;2u", kShiftLeft},                // left Shift down
+      {"\x1b[57447;2u", kShiftLeft | kShiftRight},  // right Shift down too
+      {"\x1b[57441;2:3u", kShiftRight},             // left up, right still held
+      {"\x1b[57447;1:3u", 0},                       // right up
+      {"\x1b[57442;5u", kShiftCtrl},                // left Ctrl down
+      {"\x1b[57443;7u", kShiftCtrl | kShiftAlt},    // left Alt down
+      {"\x1b[57442;3:3u", kShiftAlt},               // Ctrl up
+      {"\x1b[57443;1:3u", 0},                       // Alt up
+      {"\x1b[57447u", kShiftRight},                 // a terminal that leaves the modifier out
+      {"\x1b[57447;1:3u", 0},
+  };
+  for (const Step& step : steps) {
+    decoder.Feed(step.bytes);
+    EXPECT_EQ(decoder.ShiftState(), step.state) << step.bytes + 1;
+    EXPECT_TRUE(decoder.TakeShiftChange()) << step.bytes + 1;
+    EXPECT_FALSE(decoder.HasKey());
+  }
+  EXPECT_FALSE(decoder.TakeShiftChange());
+
+  // The modifier field of any key event tells what is held now.
+  decoder.Feed("\x1b[97;5u");
+  EXPECT_EQ(decoder.ShiftState(), kShiftCtrl);
+  decoder.Feed("\x1b[97;1:3u");
+  EXPECT_EQ(decoder.ShiftState(), 0);
+  decoder.Feed("\x1b[1;2:3D");
+  EXPECT_EQ(decoder.ShiftState(), kShiftLeft);
+  EXPECT_EQ(Drain(decoder), Keys{0x01});
+}
+
+TEST(KeyDecoder, LegacyModifiersLeaveTheShiftStateAlone) {
+  KeyDecoder decoder;
+  decoder.Feed("\x1b[1;2P\x1b[1;5D");
+  EXPECT_EQ(decoder.ShiftState(), 0);
+  EXPECT_FALSE(decoder.TakeShiftChange());
+}
+
+std::string Win32(int vk, int sc, int uc, int down, int cs, int repeat = 1) {
+  return "\x1b[" + std::to_string(vk) + ";" + std::to_string(sc) + ";" + std::to_string(uc) + ";" +
+         std::to_string(down) + ";" + std::to_string(cs) + ";" + std::to_string(repeat) + "_";
+}
+
+TEST(KeyDecoder, Win32InputModeRecords) {
+  const std::vector<Case> cases = {
+      {"a", Win32(0x41, 0x1E, 'a', 1, 0), 'a'},
+      {"Shift-a", Win32(0x41, 0x1E, 'A', 1, 0x10), 'A'},
+      {"ä", Win32(0xDE, 0x28, 0xE4, 1, 0), 0x84},
+      {"AltGr-q @", Win32(0x51, 0x10, '@', 1, 0x09), '@'},
+      {"Ctrl-P", Win32(0x50, 0x19, 0x10, 1, 0x08), 0x10},
+      {"Alt-X", Win32(0x58, 0x2D, 'x', 1, 0x02), kAltX},
+      {"Alt-D", Win32(0x44, 0x20, 'd', 1, 0x01), kAltD},
+      {"F1", Win32(0x70, 0x3B, 0, 1, 0), F(1)},
+      {"Shift-F1", Win32(0x70, 0x3B, 0, 1, 0x10), ShiftF(1)},
+      {"F10", Win32(0x79, 0x44, 0, 1, 0), F(10)},
+      {"Ctrl-Left", Win32(0x25, 0x4B, 0, 1, 0x108), kCtrlLeft},
+      {"Home", Win32(0x24, 0x47, 0, 1, 0x100), kHome},
+      {"Ctrl-PgUp", Win32(0x21, 0x49, 0, 1, 0x104), kCtrlPgUp},
+      {"Enter", Win32(0x0D, 0x1C, 13, 1, 0), 0x0D},
+      {"Esc", Win32(0x1B, 0x01, 27, 1, 0), 0x1B},
+      {"Backspace", Win32(0x08, 0x0E, 8, 1, 0), 0x08},
+      {"Shift-Tab", Win32(0x09, 0x0F, 9, 1, 0x10), kShiftTab},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Decode(c.bytes), Keys{c.code}) << c.key;
+  EXPECT_EQ(Decode(Win32(0x41, 0x1E, 'a', 0, 0)), Keys{});  // key up
+  EXPECT_EQ(Decode(Win32(0x41, 0x1E, 'a', 1, 0, 3)), (Keys{'a', 'a', 'a'}));
+
+  KeyDecoder decoder;
+  decoder.Feed(Win32(0x10, 0x2A, 0, 1, 0x10));  // left Shift down
+  EXPECT_EQ(decoder.ShiftState(), kShiftLeft);
+  decoder.Feed(Win32(0x10, 0x36, 0, 1, 0x10));  // right Shift down
+  EXPECT_EQ(decoder.ShiftState(), kShiftLeft | kShiftRight);
+  decoder.Feed(Win32(0x10, 0x2A, 0, 0, 0x10));  // left Shift up
+  EXPECT_EQ(decoder.ShiftState(), kShiftRight);
+  decoder.Feed(Win32(0x10, 0x36, 0, 0, 0));
+  EXPECT_EQ(decoder.ShiftState(), 0);
+  decoder.Feed(Win32(0x11, 0x1D, 0, 1, 0x08));  // Ctrl down
+  EXPECT_EQ(decoder.ShiftState(), kShiftCtrl);
+  decoder.Feed(Win32(0x11, 0x1D, 0, 0, 0));
+  EXPECT_EQ(decoder.ShiftState(), 0);
+  EXPECT_FALSE(decoder.HasKey());
+}
+
+TEST(KeyDecoder, MixedInputKeepsItsOrder) {
+  EXPECT_EQ(Decode("ab\x1b[Ac\x1bOPä\r"), (Keys{'a', 'b', kUp, 'c', F(1), 0x84, 0x0D}));
+}
+
+}  // namespace
+}  // namespace vuvi

@@ -1,0 +1,215 @@
+#include "platform/renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "unit/platform/cp437_expected.h"
+#include "unit/platform/fake_terminal.h"
+
+namespace vuvi {
+namespace {
+
+using testing::ExpectedGlyph;
+using testing::FakePen;
+using testing::FakeTerminal;
+
+constexpr CursorState kHidden{1, 1, kHiddenCursor};
+
+VideoMemory Filled(uint8_t ch, uint8_t attr) {
+  VideoMemory video;
+  for (Cell& cell : video.Cells) cell = Cell{ch, attr};
+  return video;
+}
+
+// Every cell of the model terminal shows what the frame holds, in the frame's colours.
+void ExpectShows(const FakeTerminal& terminal, const VideoMemory& video, const Renderer& renderer) {
+  std::vector<FakePen> pens;
+  for (int attr = 0; attr < 256; ++attr) {
+    pens.push_back(FakeTerminal::PenFromSgr(renderer.SgrOf(uint8_t(attr))));
+  }
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      const Cell& cell = video.At(column, row);
+      const bool invisible = renderer.Mode() == ColourMode::Monochrome && (cell.Attr & 0x77) == 0;
+      const std::string glyph = invisible ? " " : ExpectedGlyph(cell.Char);
+      ASSERT_EQ(terminal.At(column, row).glyph, glyph) << column << "," << row;
+      ASSERT_EQ(terminal.At(column, row).pen, pens[cell.Attr])
+          << column << "," << row << " attr " << int(cell.Attr);
+    }
+  }
+}
+
+TEST(Renderer, EveryByteAppearsAsItsGlyph) {
+  VideoMemory video = Filled(' ', 0x07);
+  for (int byte = 0; byte < 256; ++byte) video.Cells[byte * 3] = Cell{uint8_t(byte), 0x07};
+  Renderer renderer;
+  FakeTerminal terminal;
+  terminal.Feed(renderer.Render(video, kHidden));
+  ExpectShows(terminal, video, renderer);
+}
+
+TEST(Renderer, HostileBytesNeverReachTheTerminalRaw) {
+  // A user name that tries to clear the screen, ring the bell, move the cursor and open a
+  // C1 control sequence.
+  const std::string hostile =
+      "\x1b[2J\x07\x1b]0;x\x07\x9b"
+      "31m\r\n\b\x7f\x00\x0e\x0f";
+  VideoMemory video = Filled(' ', 0x07);
+  for (std::size_t i = 0; i < hostile.size(); ++i) {
+    video.At(5 + int(i), 3) = Cell{uint8_t(hostile[i]), 0x1F};
+  }
+  for (ColourMode mode : {ColourMode::Ansi16, ColourMode::TrueColour, ColourMode::Monochrome}) {
+    Renderer renderer(mode);
+    const std::string out = renderer.Render(video, kHidden);
+    EXPECT_NE(out.find("←[2J•←]0;x•"), std::string::npos);
+    FakeTerminal terminal;  // fails on any raw control byte or unknown sequence
+    terminal.Feed(out);
+    ExpectShows(terminal, video, renderer);
+    // Every ESC in the output starts one of the renderer's own sequences.
+    for (std::size_t at = out.find('\x1b'); at != std::string::npos;
+         at = out.find('\x1b', at + 1)) {
+      EXPECT_EQ(out[at + 1], '[');
+    }
+  }
+}
+
+TEST(Renderer, NothingWrittenWhenNothingChanged) {
+  const VideoMemory video = Filled('x', 0x1E);
+  Renderer renderer;
+  EXPECT_FALSE(renderer.Render(video, kHidden).empty());
+  EXPECT_EQ(renderer.Render(video, kHidden), "");
+  const CursorState visible{10, 5, 0x0607};
+  EXPECT_FALSE(renderer.Render(video, visible).empty());
+  EXPECT_EQ(renderer.Render(video, visible), "");
+  // A hidden cursor that moves is not worth a byte.
+  EXPECT_EQ(renderer.Render(video, kHidden), "\x1b[?25l");
+  EXPECT_EQ(renderer.Render(video, CursorState{40, 20, kHiddenCursor}), "");
+}
+
+TEST(Renderer, OneChangedCellWritesOnlyThatCell) {
+  VideoMemory video = Filled(' ', 0x07);
+  Renderer renderer;
+  renderer.Render(video, kHidden);
+
+  video.At(10, 5).Char = 'X';
+  EXPECT_EQ(renderer.Render(video, kHidden), "\x1b[5;10HX");
+  // The terminal's cursor now stands right behind it: the next cell needs no move.
+  video.At(11, 5).Char = 'Y';
+  EXPECT_EQ(renderer.Render(video, kHidden), "Y");
+  // A cell further along the row: a short relative move (or the cells between rewritten).
+  video.At(14, 5).Char = 'Z';
+  EXPECT_EQ(renderer.Render(video, kHidden), "  Z");
+  video.At(60, 5).Char = 'W';
+  EXPECT_EQ(renderer.Render(video, kHidden), "\x1b[45CW");
+  // A colour change is one SGR with only what differs.
+  video.At(61, 5) = Cell{'V', 0x0E};
+  EXPECT_EQ(renderer.Render(video, kHidden), "\x1b[93mV");
+  video.At(1, 1) = Cell{0xC9, 0x0E};
+  EXPECT_EQ(renderer.Render(video, kHidden), "\x1b[H╔");
+}
+
+TEST(Renderer, ColoursFollowTheDosOrder) {
+  struct Case {
+    uint8_t attr;
+    const char* ansi;
+    const char* truecolour;
+    const char* mono;
+  };
+  const Case cases[] = {
+      {0x07, "0;37;40", "0;38;2;170;170;170;48;2;0;0;0", "0"},
+      {0x01, "0;34;40", "0;38;2;0;0;170;48;2;0;0;0", "0;4"},
+      {0x0F, "0;97;40", "0;38;2;255;255;255;48;2;0;0;0", "0;1"},
+      {0x1E, "0;93;44", "0;38;2;255;255;85;48;2;0;0;170", "0;1"},
+      {0x70, "0;30;47", "0;38;2;0;0;0;48;2;170;170;170", "0;7"},
+      {0x4F, "0;97;41", "0;38;2;255;255;255;48;2;170;0;0", "0;1"},
+      {0x36, "0;33;46", "0;38;2;170;85;0;48;2;0;170;170", "0"},
+      {0x8A, "0;92;40;5", "0;38;2;85;255;85;48;2;0;0;0;5", "0;1;5"},
+      {0x0D, "0;95;40", "0;38;2;255;85;255;48;2;0;0;0", "0;1"},
+      {0x09, "0;94;40", "0;38;2;85;85;255;48;2;0;0;0", "0;1;4"},
+      {0x5C, "0;91;45", "0;38;2;255;85;85;48;2;170;0;170", "0;1"},
+      {0xF0, "0;30;47;5", "0;38;2;0;0;0;48;2;170;170;170;5", "0;5;7"},
+      {0x00, "0;30;40", "0;38;2;0;0;0;48;2;0;0;0", "0"},
+  };
+  const Renderer ansi(ColourMode::Ansi16), truecolour(ColourMode::TrueColour),
+      mono(ColourMode::Monochrome);
+  for (const Case& c : cases) {
+    EXPECT_EQ(ansi.SgrOf(c.attr), c.ansi) << int(c.attr);
+    EXPECT_EQ(truecolour.SgrOf(c.attr), c.truecolour) << int(c.attr);
+    EXPECT_EQ(mono.SgrOf(c.attr), c.mono) << int(c.attr);
+  }
+}
+
+TEST(Renderer, MonochromeHidesBlackOnBlack) {
+  VideoMemory video = Filled(' ', 0x07);
+  video.At(1, 1) = Cell{'S', 0x00};
+  video.At(2, 1) = Cell{'T', 0x08};
+  Renderer renderer(ColourMode::Monochrome);
+  FakeTerminal terminal;
+  const std::string out = renderer.Render(video, kHidden);
+  terminal.Feed(out);
+  EXPECT_EQ(terminal.At(1, 1).glyph, " ");
+  EXPECT_EQ(terminal.At(2, 1).glyph, " ");
+  EXPECT_EQ(terminal.At(3, 1).pen, FakePen{}) << "no colour codes in monochrome";
+}
+
+TEST(Renderer, CursorShapes) {
+  const VideoMemory video = Filled(' ', 0x07);
+  Renderer renderer;
+  renderer.Render(video, kHidden);
+  EXPECT_EQ(renderer.Render(video, CursorState{16, 2, 0x0607}), "\x1b[4 q\x1b[2;16H\x1b[?25h");
+  EXPECT_EQ(renderer.Render(video, CursorState{16, 2, 0x0407}), "\x1b[2 q");
+  // Two blanks in the pen in use are shorter than a cursor move.
+  EXPECT_EQ(renderer.Render(video, CursorState{18, 2, 0x0407}), "  ");
+  EXPECT_EQ(renderer.Render(video, CursorState{30, 2, 0x0407}), "\x1b[12C");
+  EXPECT_EQ(renderer.Render(video, CursorState{30, 2, 0x2607}), "\x1b[?25l");
+  EXPECT_EQ(renderer.Render(video, CursorState{30, 2, 0x0607}), "\x1b[4 q\x1b[?25h");
+}
+
+TEST(Renderer, InvalidateRedrawsEverything) {
+  const VideoMemory video = Filled('#', 0x2F);
+  Renderer renderer;
+  FakeTerminal terminal;
+  terminal.Feed(renderer.Render(video, kHidden));
+  renderer.Invalidate();
+  const std::string again = renderer.Render(video, kHidden);
+  FakeTerminal fresh;
+  fresh.Feed(again);
+  EXPECT_EQ(fresh.Clears(), 1);
+  ExpectShows(fresh, video, renderer);
+  EXPECT_FALSE(fresh.CursorVisible());
+}
+
+// Random frames in a row: after each, the terminal shows exactly the frame, whatever was
+// diffed, skipped or rewritten on the way.
+TEST(Renderer, RandomFrameSequencesStayExact) {
+  for (ColourMode mode : {ColourMode::Ansi16, ColourMode::TrueColour, ColourMode::Monochrome}) {
+    std::mt19937 random(1992);
+    Renderer renderer(mode);
+    FakeTerminal terminal;
+    VideoMemory video = Filled(' ', 0x07);
+    const uint8_t attrs[] = {0x07, 0x0A, 0x0E, 0x70, 0x1F, 0x8C, 0x00, 0x01, 0x4E};
+    for (int frame = 0; frame < 150; ++frame) {
+      const int changes = frame % 10 == 0 ? 2000 : int(random() % 40);
+      for (int i = 0; i < changes; ++i) {
+        Cell& cell = video.Cells[random() % video.Cells.size()];
+        cell.Char = uint8_t(random() % 256);
+        if (random() % 3 == 0) cell.Attr = attrs[random() % std::size(attrs)];
+      }
+      CursorState cursor{int(random() % 80) + 1, int(random() % 25) + 1,
+                         uint16_t(random() % 2 ? 0x0607 : kHiddenCursor)};
+      terminal.Feed(renderer.Render(video, cursor));
+      ExpectShows(terminal, video, renderer);
+      if (cursor.Shape != kHiddenCursor) {
+        ASSERT_EQ(terminal.CursorX(), cursor.Column);
+        ASSERT_EQ(terminal.CursorY(), cursor.Row);
+        ASSERT_TRUE(terminal.CursorVisible());
+      } else {
+        ASSERT_FALSE(terminal.CursorVisible());
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vuvi
