@@ -268,6 +268,9 @@ template <typename Body>
 pid_t Child(Pty& pty, Body body) {
   pid_t pid = fork();
   if (pid == 0) {
+    // A process group of its own within the test's session: not orphaned, so a stop signal
+    // really stops it, wherever the test itself runs.
+    setpgid(0, 0);
     auto console = TerminalConsole::Start(Patient(), pty.Slave(), pty.Slave(), Xterm());
     body(*console);
     _exit(0);
