@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# F2 in a real terminal on the demo BBS: go to City, type a new one, Esc. Answered Y, USERS.BBS
+# holds the new city and nothing else changed; answered N, no file changed at all.
+set -euo pipefail
+
+: "${VUVI_BINARY:?VUVI_BINARY must name the vuvivuda program}"
+command -v tmux >/dev/null || { echo "tmux not installed"; exit 1; }
+source "$(dirname "$0")/lib.sh"
+
+NEW_CITY="Tampere Harbour"
+BBS="$E2E_DIR/bbs"
+"$VUVI_BINARY" --make-demo "$BBS" >/dev/null
+USERS="$BBS/USERS.BBS"
+
+# Counted-string field of record 0 of USERS.BBS: offset, capacity.
+field_text() {
+  local len
+  len=$(od -An -tu1 -j "$1" -N1 "$USERS" | tr -d ' ')
+  ((len > $2)) && len=$2
+  dd if="$USERS" bs=1 skip=$(($1 + 1)) count="$len" 2>/dev/null
+}
+
+# The walk from Name to City passes Alias only when the user has an extra record.
+extra_index=$(od -An -td2 -j 153 -N2 "$USERS" | tr -d ' ')
+downs=(Down)
+((extra_index >= 0)) && downs=(Down Down)
+
+# Starts the editor, edits the city of record 0 and answers the save question with $1.
+edit_city() {
+  e2e_start -c "$BBS" -e WREN="$BBS" -e TERM=xterm-256color -- "$VUVI_BINARY"
+  e2e_wait_for "User #"
+  e2e_send F2
+  e2e_wait_for "ESC Exit"
+  e2e_send "${downs[@]}"
+  e2e_type "$NEW_CITY"
+  e2e_wait_for "$NEW_CITY"
+  e2e_send Escape
+  e2e_wait_for " Save changes ? "
+  e2e_send "$1"
+  e2e_wait_gone " Save changes ? "
+  e2e_wait_for "10 Exit"
+  e2e_send F10
+  e2e_expect_exit 0
+}
+
+old_city=$(field_text 36 25)
+[[ "$old_city" != "$NEW_CITY" ]] || e2e_fail "the demo user already lives in $NEW_CITY"
+
+# No: every file of the directory stays as it was.
+mkdir "$E2E_DIR/before"
+cp "$BBS"/* "$E2E_DIR/before/"
+edit_city n
+for file in "$E2E_DIR"/before/*; do
+  cmp -s "$file" "$BBS/$(basename "$file")" || e2e_fail "N changed $(basename "$file")"
+done
+e2e_kill
+e2e_pass "answered N, no file changed"
+
+# Yes: the city is stored; in USERS.BBS only record 0's City bytes (offsets 36..61) differ.
+edit_city y
+[[ "$(field_text 36 25)" == "$NEW_CITY" ]] ||
+  e2e_fail "USERS.BBS holds the city '$(field_text 36 25)', not '$NEW_CITY'"
+while read -r offset _; do
+  ((offset >= 37 && offset <= 62)) || e2e_fail "USERS.BBS byte $((offset - 1)) changed as well"
+done < <(cmp -l "$E2E_DIR/before/USERS.BBS" "$USERS" || true)
+e2e_pass "answered Y, USERS.BBS holds $NEW_CITY"
