@@ -57,7 +57,7 @@ constexpr Field NumberField(int column, int row, bool inExtra, int width, int32_
   return {column, row, inExtra, Kind::Number, width, width, min, max, nullptr, nullptr, get, set};
 }
 
-constexpr Field SpecialField(int column, int row, Kind kind) {
+constexpr Field OwnEditorField(int column, int row, Kind kind) {
   return {column, row, true, kind, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr};
 }
 
@@ -166,8 +166,8 @@ const std::array<Field, kFieldCount> kFields = {{
         16, 13, false, 5, 0, 32000,
         [](const Session& s) -> int32_t { return s.User.HighMsgRead(); },
         [](Session& s, int32_t v) { s.User.SetHighMsgRead(static_cast<uint16_t>(v)); }),
-    SpecialField(16, 14, Kind::Letter),
-    SpecialField(16, 15, Kind::Sex),
+    OwnEditorField(16, 14, Kind::Letter),
+    OwnEditorField(16, 15, Kind::Sex),
 }};
 
 constexpr int kNameField = 1;
