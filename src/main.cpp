@@ -1,7 +1,111 @@
-// Entry point; the start-up sequence lives in editor/.
+// vuvivuda: the user file editor of the Wrenlink BBS.
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <vector>
 
-int main() {
-  std::puts("VUVIVUDA: the editor is being built.");
-  return 0;
+#include "data/demo_directory.h"
+#include "editor/session.h"
+#include "editor/startup.h"
+#include "platform/clock.h"
+#include "platform/terminal_console.h"
+
+namespace {
+
+const char* const kVersion = "VUVIVUDA 1.17 (Wrenlink User File Editor)";
+
+const char* const kUsage =
+    "Usage: vuvivuda [--mono] [RECORD]\n"
+    "       vuvivuda --make-demo DIR\n"
+    "       vuvivuda --help | --version\n"
+    "\n"
+    "The user file editor of the Wrenlink BBS: browse, search and change the users of\n"
+    "USERS.BBS and WUSERS.BBS in place, on an 80x25 screen.\n"
+    "\n"
+    "  RECORD           0-based user number to start on (default 0; a number that is not a\n"
+    "                   record starts on 0)\n"
+    "  --mono           monochrome screen (also when NO_COLOR is set)\n"
+    "  --make-demo DIR  write a demo BBS directory with sample users into DIR (refused when\n"
+    "                   DIR already holds a USERS.BBS)\n"
+    "  --help           this text\n"
+    "  --version        the program's version\n"
+    "\n"
+    "Environment:\n"
+    "  WREN             the BBS system directory (default: the current directory)\n"
+    "  COLORTERM        truecolor or 24bit gives the exact VGA colours\n"
+    "  NO_COLOR         monochrome screen\n"
+    "\n"
+    "Files, in the system directory:\n"
+    "  USERS.BBS, WUSERS.BBS, LASTREAD.BBS  the user files (created empty when missing)\n"
+    "  SYSINFO.BBS, MSGINFO.BBS             system and message totals\n"
+    "  NAMEIDX.BBS                          name index, updated after saved edits\n"
+    "Files, in the current directory:\n"
+    "  CONFIG.BBS, WCONFIG.BBS              new-user defaults, default colours, access password\n"
+    "  SOWRK.$$$                            the search's temporary work file\n"
+    "\n"
+    "Exit codes:\n"
+    "  0  normal end (also after a refused access password or a user file that cannot be\n"
+    "     created or read)\n"
+    "  1  user files not found (empty USERS.BBS and no user added)\n"
+    "  2  wrong usage (--make-demo without a directory) or a file not found\n"
+    "  N  any other number: the run-time error number of a failed file operation\n";
+
+bool NoColorRequested() {
+  const char* value = std::getenv("NO_COLOR");
+  return value != nullptr && value[0] != '\0';
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool mono = NoColorRequested();
+  std::vector<std::string> positional;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (arg == "--version") {
+      std::puts(kVersion);
+      return 0;
+    }
+    if (arg == "--mono") {
+      mono = true;
+      continue;
+    }
+    if (arg == "--make-demo") {
+      if (i + 1 >= argc) {
+        std::fputs("vuvivuda: --make-demo needs a directory\n", stderr);
+        return 2;
+      }
+      std::string message;
+      const int result = vuvi::MakeDemoDirectory(argv[i + 1], message);
+      std::fprintf(result == 0 ? stdout : stderr, "%s\n", message.c_str());
+      return result;
+    }
+    positional.push_back(arg);
+  }
+
+  const char* wren = std::getenv("WREN");
+  vuvi::SystemClock clock;
+  std::unique_ptr<vuvi::TerminalConsole> console;
+  try {
+    console = vuvi::TerminalConsole::Start(vuvi::TerminalOptions{mono});
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "vuvivuda: %s\n", error.what());
+    return 1;
+  }
+
+  vuvi::Session session(*console, clock);
+  vuvi::RunOutcome outcome;
+  try {
+    outcome = vuvi::RunEditor(session, wren ? wren : "", positional);
+  } catch (const std::exception& error) {
+    console->Finish({std::string("vuvivuda: ") + error.what()});
+    return 1;
+  }
+  console->Finish(outcome.LeaveLines);
+  return outcome.ExitCode;
 }

@@ -24,7 +24,8 @@ uint16_t NextRecord(uint16_t current, uint16_t count) {
 
 uint16_t TenRecordsOn(uint16_t current, uint16_t count) {
   const uint16_t last = count - 1;
-  uint16_t result = (last - current > 9) ? current + 10 : static_cast<uint16_t>(9 - (last - current));
+  uint16_t result =
+      (last - current > 9) ? current + 10 : static_cast<uint16_t>(9 - (last - current));
   return result > last ? last : result;
 }
 

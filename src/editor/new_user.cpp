@@ -11,15 +11,16 @@ namespace vuvi {
 
 std::string CurrentTimeText(Clock& clock) {
   const DateTime now = clock.Now();
-  return TwoDigits(static_cast<uint16_t>(now.Hour)) + ":" + TwoDigits(static_cast<uint16_t>(now.Minute));
+  return TwoDigits(static_cast<uint16_t>(now.Hour)) + ":" +
+         TwoDigits(static_cast<uint16_t>(now.Minute));
 }
 
 std::string CurrentDateText(Clock& clock) {
   const DateTime now = clock.Now();
   int year = now.Year - 1900;
   if (year >= 100) year -= 100;
-  return TwoDigits(static_cast<uint16_t>(now.Month)) + "-" + TwoDigits(static_cast<uint16_t>(now.Day)) +
-         "-" + TwoDigits(static_cast<uint16_t>(year));
+  return TwoDigits(static_cast<uint16_t>(now.Month)) + "-" +
+         TwoDigits(static_cast<uint16_t>(now.Day)) + "-" + TwoDigits(static_cast<uint16_t>(year));
 }
 
 void AddNewUser(Session& session) {

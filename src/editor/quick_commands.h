@@ -6,10 +6,10 @@
 
 namespace vuvi {
 
-void SetSecurity(Session& session);                // Alt-S
+void SetSecurity(Session& session);               // Alt-S
 void JumpToRecord(Session& session, char digit);  // 0..9
-void CapitalizeCity(Session& session);             // Shift-F2
-void CapitalizeAlias(Session& session);            // Shift-F3
-void EditSystemTotals(Session& session);           // Shift-F4
+void CapitalizeCity(Session& session);            // Shift-F2
+void CapitalizeAlias(Session& session);           // Shift-F3
+void EditSystemTotals(Session& session);          // Shift-F4
 
 }  // namespace vuvi

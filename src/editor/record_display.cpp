@@ -64,8 +64,8 @@ class RecordPainter {
     const bool deleted = (u.Attrib() & attrib::kDeleted) != 0;
     WriteAt(screen_, 60, 2, deleted ? 0x0C : 0x0B, "Deleted");
     Marker(2, deleted);
-    const uint8_t rows3to8[] = {attrib::kAnsiGraphics, attrib::kScreenClears,
-                                attrib::kMorePrompts,  attrib::kNoKill,
+    const uint8_t rows3to8[] = {attrib::kAnsiGraphics,        attrib::kScreenClears,
+                                attrib::kMorePrompts,         attrib::kNoKill,
                                 attrib::kIgnoreDownloadHours, attrib::kFullScreenEdit};
     for (int i = 0; i < 6; ++i) Marker(3 + i, (u.Attrib() & rows3to8[i]) != 0);
     const uint16_t rows9to12[] = {attrib2::kMailCheck, attrib2::kNewFilesCheck,
@@ -124,8 +124,7 @@ class RecordPainter {
     UserValue(16, 13, 5, IntToStr(u.HighMsgRead()));
     if (s_.HasExtra()) {
       WriteAt(screen_, 16, 14, kValueAttr, std::string(1, static_cast<char>(e.DefaultProtocol())));
-      WriteAt(screen_, 16, 15, kValueAttr,
-              (e.Attrib2() & attrib2::kFemale) ? "Female" : " Male ");
+      WriteAt(screen_, 16, 15, kValueAttr, (e.Attrib2() & attrib2::kFemale) ? "Female" : " Male ");
     } else {
       WriteAt(screen_, 16, 14, kValueAttr, "-");
       WriteAt(screen_, 16, 15, kValueAttr, "------");
@@ -152,7 +151,8 @@ class RecordPainter {
 }  // namespace
 
 void ShowMarker(Screen& screen, int row, bool set) {
-  WriteAt(screen, 78, row, kValueAttr, std::string(1, static_cast<char>(set ? kMarkerSet : kMarkerClear)));
+  WriteAt(screen, 78, row, kValueAttr,
+          std::string(1, static_cast<char>(set ? kMarkerSet : kMarkerClear)));
 }
 
 uint8_t AgeFromBirthDate(Clock& clock, std::string_view text) {

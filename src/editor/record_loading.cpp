@@ -14,15 +14,13 @@ const char* const kUsersReadError[] = {
     "Unknown error while reading USERS.BBS.",
     "Your user file may have been corrupted. Or you may also have a disk error",
     "that will prevent VUVIVUDA to read your disk. You may try running TIDYFILE",
-    "but I think that would not help you.. You may have to delete your user",
-    "files.. Sorry."};
+    "but I think that would not help you.. You may have to delete your user", "files.. Sorry."};
 
 const char* const kExtrasReadError[] = {
     "Unknown error while reading WUSERS.BBS.",
     "Your User File may have been corrupted. Or you may also have a disk error",
     "that will prevent VUVIVUDA to read your disk. You may try running TIDYFILE",
-    "but I think that would not help you.. You may have to delete your",
-    "WUSERS.BBS.. Sorry."};
+    "but I think that would not help you.. You may have to delete your", "WUSERS.BBS.. Sorry."};
 
 // Clears the whole screen in the current text attribute, writes the five lines and ends the
 // program (exit code 0); the message stays on screen.

@@ -157,7 +157,8 @@ void Shutdown(Session& session) {
 
 }  // namespace
 
-RunOutcome RunEditor(Session& session, const std::string& wren, const std::vector<std::string>& args) {
+RunOutcome RunEditor(Session& session, const std::string& wren,
+                     const std::vector<std::string>& args) {
   RunOutcome outcome;
   try {
     StartUp(session, wren, args);

@@ -17,7 +17,8 @@ struct RunOutcome {
 // The whole run: start-up, browse loop, shutdown. wren is the value of WREN (may be empty);
 // args are the command-line arguments after the options. Ends through ProgramExit and
 // RunTimeError are turned into the outcome.
-RunOutcome RunEditor(Session& session, const std::string& wren, const std::vector<std::string>& args);
+RunOutcome RunEditor(Session& session, const std::string& wren,
+                     const std::vector<std::string>& args);
 
 // WREN or the current directory made absolute, '.' and '..' resolved, ending in '/'.
 std::string NormalizeDir(const std::string& dir);

@@ -32,7 +32,8 @@ std::vector<uint8_t> TempDir::Read(const std::string& name) const {
 
 void TempDir::Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
   std::ofstream out(path_ + name, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 UserRecord MakeUser(const std::string& name, const std::string& city) {
@@ -84,7 +85,9 @@ void BbsFiles::WriteTo(const TempDir& dir) const {
   dir.Write("LASTREAD.BBS", std::vector<uint8_t>(LastReadCount.value_or(Users.size()) * 400, 0));
 }
 
-EditorHarness::EditorHarness(const TempDir& d) : dir(d) { session.WorkDir = d.Path(); }
+EditorHarness::EditorHarness(const TempDir& d) : dir(d) {
+  session.WorkDir = d.Path();
+}
 
 std::optional<RunOutcome> EditorHarness::Run(const std::vector<std::string>& args) {
   try {
@@ -109,6 +112,8 @@ uint8_t EditorHarness::Char(int column, int row) const {
   return session.screen.Video.At(column, row).Char;
 }
 
-std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+std::vector<uint8_t> Bytes(const std::string& text) {
+  return {text.begin(), text.end()};
+}
 
 }  // namespace vuvi::test

@@ -46,7 +46,8 @@ struct BbsFiles {
   std::optional<size_t> LastReadCount;  // default: one per user
 
   // Adds a user; with an extra record (appended to Extras and linked both ways) when withExtra.
-  int AddUser(const std::string& name, bool withExtra = true, const std::string& city = "Springfield");
+  int AddUser(const std::string& name, bool withExtra = true,
+              const std::string& city = "Springfield");
   void WriteTo(const TempDir& dir) const;
 };
 
