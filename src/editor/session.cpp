@@ -10,7 +10,9 @@ void WriteCurrentExtra(Session& session) {
   session.ExtraFile.Write(static_cast<uint32_t>(session.User.ExtraIndex()), session.Extra.Bytes);
 }
 
-uint32_t UsersOnDisk(const Session& session) { return session.UsersFile.Count(); }
+uint32_t UsersOnDisk(const Session& session) {
+  return session.UsersFile.Count();
+}
 
 std::string WorkPath(const Session& session, const std::string& name) {
   return ResolvePath(session.WorkDir, name);
