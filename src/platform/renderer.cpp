@@ -204,7 +204,11 @@ void Renderer::RenderInto(std::string& out, const VideoMemory& video, const Curs
     return;
   }
   if (cursor_look_ != look) {
-    out += look == CursorLook::Underline ? "\x1b[4 q" : "\x1b[2 q";
+    if (cursor_codes_ == CursorCodes::LinuxConsole) {
+      out += look == CursorLook::Underline ? "\x1b[?2c" : "\x1b[?8c";
+    } else {
+      out += look == CursorLook::Underline ? "\x1b[4 q" : "\x1b[2 q";
+    }
     cursor_look_ = look;
   }
   const int column = std::clamp(cursor.Column, 1, kScreenColumns);

@@ -17,9 +17,17 @@ enum class ColourMode {
   Monochrome,  // attributes as a monochrome display adapter shows them
 };
 
+// How the terminal is told the cursor's shape.
+enum class CursorCodes {
+  Decscusr,      // CSI 4 SP q (underline), CSI 2 SP q (block): xterm and nearly all others
+  LinuxConsole,  // CSI ? 2 c, CSI ? 8 c: the Linux console, which would print the q
+};
+
 class Renderer {
  public:
-  explicit Renderer(ColourMode mode = ColourMode::Ansi16) : mode_(mode) {}
+  explicit Renderer(ColourMode mode = ColourMode::Ansi16,
+                    CursorCodes cursor_codes = CursorCodes::Decscusr)
+      : mode_(mode), cursor_codes_(cursor_codes) {}
 
   // The bytes that change what the terminal shows now into this frame and cursor; empty when
   // nothing changed. The first frame (and the first after Invalidate) clears and draws all.
@@ -55,6 +63,7 @@ class Renderer {
   void WriteCell(std::string& out, const Cell& cell);
 
   ColourMode mode_;
+  CursorCodes cursor_codes_;
   bool drawn_ = false;  // shown_ holds what the terminal shows
   VideoMemory shown_{};
   // Where the terminal's cursor stands: 0 = unknown; column kScreenColumns + 1 = past the

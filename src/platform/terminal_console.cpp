@@ -37,6 +37,7 @@ constexpr const char* kWin32Off = "\x1b[?9001l";
 constexpr const char* kEnterScreen = "\x1b[?1049h\x1b[?1l\x1b[?7l\x1b[?25l";
 // Cursor shape back to the terminal's own, cursor shown, colours reset, wrap on, normal screen.
 constexpr const char* kLeaveScreen = "\x1b[0 q\x1b[?25h\x1b[0m\x1b[?7h\x1b[?1049l";
+constexpr const char* kLeaveLinuxConsole = "\x1b[?0c\x1b[?25h\x1b[0m\x1b[?7h\x1b[?1049l";
 
 constexpr int kExitSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
 constexpr int kOtherSignals[] = {SIGWINCH, SIGTSTP, SIGCONT};
@@ -258,7 +259,8 @@ TerminalConsole::TerminalConsole(TerminalOptions options, int input_fd, int outp
       output_fd_(output_fd),
       environment_(std::move(environment)),
       mode_(ChooseColours(options_, environment_)),
-      renderer_(mode_),
+      renderer_(mode_,
+                environment_.Term == "linux" ? CursorCodes::LinuxConsole : CursorCodes::Decscusr),
       decoder_(DecoderOptions(environment_)) {}
 
 TerminalConsole::~TerminalConsole() {
@@ -311,14 +313,14 @@ void TerminalConsole::Open() {
   }
   WriteAll(std::string(kEnterScreen) + "\x1b[0m\x1b[H\x1b[2J");
   UpdateSize();
-  if (environment_.Term != "linux") QueryKeyboardProtocol();
+  if (!LinuxConsole()) QueryKeyboardProtocol();
   if (!kitty_ && environment_.WindowsTerminal && !environment_.Multiplexer) {
     win32_ = true;
     WriteAll(kWin32On);
     SignalBlock block;
     UpdateSignalStrings();
   }
-  if (environment_.Term == "linux") linux_shift_ = ReadLinuxShift().has_value();
+  if (LinuxConsole()) linux_shift_ = ReadLinuxShift().has_value();
 }
 
 void TerminalConsole::QueryKeyboardProtocol() {
@@ -363,7 +365,7 @@ void TerminalConsole::UpdateSignalStrings() {
     enter += kWin32On;
     restore += kWin32Off;
   }
-  restore += kLeaveScreen;
+  restore += LinuxConsole() ? kLeaveLinuxConsole : kLeaveScreen;
   CopyInto(g_terminal.enter, sizeof g_terminal.enter, g_terminal.enter_length, enter);
   CopyInto(g_terminal.restore, sizeof g_terminal.restore, g_terminal.restore_length, restore);
 }

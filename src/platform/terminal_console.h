@@ -70,6 +70,7 @@ class TerminalConsole final : public Console {
   TerminalConsole(TerminalOptions options, int input_fd, int output_fd,
                   TerminalEnvironment environment);
   void Open();
+  bool LinuxConsole() const { return environment_.Term == "linux"; }
   void QueryKeyboardProtocol();
   void UpdateSignalStrings();
   void Restore();

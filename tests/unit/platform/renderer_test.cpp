@@ -166,6 +166,14 @@ TEST(Renderer, CursorShapes) {
   EXPECT_EQ(renderer.Render(video, CursorState{30, 2, 0x0607}), "\x1b[4 q\x1b[?25h");
 }
 
+TEST(Renderer, LinuxConsoleCursorShapes) {
+  const VideoMemory video = Filled(' ', 0x07);
+  Renderer renderer(ColourMode::Ansi16, CursorCodes::LinuxConsole);
+  renderer.Render(video, kHidden);
+  EXPECT_EQ(renderer.Render(video, CursorState{1, 1, 0x0607}), "\x1b[?2c\x1b[H\x1b[?25h");
+  EXPECT_EQ(renderer.Render(video, CursorState{1, 1, 0x0407}), "\x1b[?8c");
+}
+
 TEST(Renderer, InvalidateRedrawsEverything) {
   const VideoMemory video = Filled('#', 0x2F);
   Renderer renderer;

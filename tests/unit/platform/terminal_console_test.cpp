@@ -179,6 +179,21 @@ TEST(TerminalConsole, InputThatIsNotATerminalIsRefused) {
   close(fds[1]);
 }
 
+TEST(TerminalConsole, LinuxConsoleGetsNoQueriesAndItsOwnCursorCodes) {
+  Pty pty;
+  TerminalEnvironment linux_console;
+  linux_console.Term = "linux";
+  auto console = TerminalConsole::Start(Patient(), pty.Slave(), pty.Slave(), linux_console);
+  EXPECT_FALSE(console->LinuxConsoleShift());  // a pseudo-terminal is no Linux console
+  console->Present(Frame("HELLO"), CursorState{4, 2, 0x0607});
+  console->Finish({"end"});
+  const std::string out = pty.ReadUntil("end");
+  EXPECT_EQ(out.find("\x1b[c"), std::string::npos);
+  EXPECT_EQ(out.find(" q"), std::string::npos);
+  EXPECT_NE(out.find("\x1b[?2c"), std::string::npos);
+  EXPECT_NE(out.find("\x1b[?0c"), std::string::npos);
+}
+
 TEST(TerminalConsole, KittyProtocolWhenItsAnswerComesFirst) {
   Pty pty;
   std::string transcript;
