@@ -15,7 +15,6 @@
 
 namespace vuvi {
 
-constexpr std::array<uint8_t, 10> kFactoryColors = {11, 14, 10, 13, 3, 14, 14, 10, 9, 3};
 // A record number that never names a record, so the browse loop loads on its first pass.
 constexpr int32_t kNoRecordShown = -1;
 
@@ -50,7 +49,7 @@ struct Session {
   uint16_t NewUserSecurity = 5;
   int16_t NewUserCredit = 0;
   std::array<uint8_t, 4> NewUserFlags{};
-  std::array<uint8_t, 10> DefaultColors = kFactoryColors;
+  std::array<uint8_t, 10> DefaultColors = kFallbackDefaultColors;
 
   // Browse loop.
   int32_t LastShown = kNoRecordShown;

@@ -69,7 +69,7 @@ void ReadConfiguration(Session& session) {
   if (ReadExtraConfig(session.WorkDir, session.WConfig)) {
     session.DefaultColors = session.WConfig.DefaultColors();
   } else {
-    session.DefaultColors = kFactoryColors;
+    session.DefaultColors = kFallbackDefaultColors;
   }
 }
 

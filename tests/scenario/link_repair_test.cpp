@@ -69,7 +69,9 @@ TEST_F(LinkRepairTest, IndexOutOfRangeOrNegativeIsRemoved) {
     // Only the two bytes of the index changed.
     auto now = dir.Read("USERS.BBS");
     for (size_t i = 0; i < now.size(); ++i) {
-      if (i != 158 + 153 && i != 158 + 154) EXPECT_EQ(now[i], before[i]) << i;
+      if (i != 158 + 153 && i != 158 + 154) {
+        EXPECT_EQ(now[i], before[i]) << i;
+      }
     }
     EXPECT_EQ(alias, std::string(35, '-'));
   }
@@ -98,7 +100,9 @@ TEST_F(LinkRepairTest, ExtraPointingElsewhereIsRelinkedToTheFirstRecordWithTheNa
   auto extrasNow = dir.Read("WUSERS.BBS");
   ASSERT_EQ(extrasNow.size(), extrasBefore.size());
   for (size_t i = 0; i < extrasNow.size(); ++i) {
-    if (i != 2 * 684 + 172 && i != 2 * 684 + 173) EXPECT_EQ(extrasNow[i], extrasBefore[i]) << i;
+    if (i != 2 * 684 + 172 && i != 2 * 684 + 173) {
+      EXPECT_EQ(extrasNow[i], extrasBefore[i]) << i;
+    }
   }
 }
 
