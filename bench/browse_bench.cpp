@@ -1,0 +1,159 @@
+// The browse screen over a full user file (65,535 users, each with an extra record):
+//  - start-up until the first complete frame is on screen;
+//  - bytes a terminal receives for one step to the next user;
+//  - CPU used by the browse loop left idle for 10 s on a real (pseudo-)terminal, target < 10 ms.
+#include <benchmark/benchmark.h>
+#include <pthread.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "data/extra_user_record.h"
+#include "data/user_record.h"
+#include "editor/session.h"
+#include "editor/startup.h"
+#include "platform/renderer.h"
+#include "platform/scripted_console.h"
+#include "platform/terminal_console.h"
+#include "screen/keys.h"
+
+namespace {
+
+constexpr int kUsers = 65535;
+
+// A system directory with kUsers users, made once per run.
+const std::string& FullBbs() {
+  static const std::string dir = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vuvi-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    const std::string path = pattern + "/";
+    std::ofstream users(path + "USERS.BBS", std::ios::binary);
+    std::ofstream extras(path + "WUSERS.BBS", std::ios::binary);
+    for (int i = 0; i < kUsers; ++i) {
+      vuvi::UserRecord u;
+      vuvi::ExtraUserRecord e;
+      const std::string name = "Bench User " + std::to_string(i);
+      u.SetName(name);
+      u.SetCity(i % 2 ? "Springfield" : "Shelbyville");
+      u.SetPassword("Secret");
+      u.SetLastDate("01-15-92");
+      u.SetLastTime("18:30");
+      u.SetSecurity(static_cast<uint16_t>(i % 100));
+      u.SetCalls(static_cast<uint16_t>(i));
+      u.SetExtraIndex(static_cast<int16_t>(i));
+      e.SetName(name);
+      e.SetUserIndex(static_cast<int16_t>(i));
+      e.SetAlias("Alias " + std::to_string(i));
+      e.SetBirthDate("05-17-60");
+      e.SetComment("Benchmark user");
+      e.SetColors({11, 14, 10, 13, 3, 14, 14, 10, 9, 3});
+      users.write(reinterpret_cast<const char*>(u.Bytes.data()), u.Bytes.size());
+      extras.write(reinterpret_cast<const char*>(e.Bytes.data()), e.Bytes.size());
+    }
+    std::ofstream(path + "LASTREAD.BBS", std::ios::binary)
+        .write(std::string(static_cast<size_t>(kUsers) * 400, '\0').data(), kUsers * 400L);
+    std::atexit([] { std::filesystem::remove_all(FullBbs()); });
+    return path;
+  }();
+  return dir;
+}
+
+void BM_StartupToFirstFrame(benchmark::State& state) {
+  const std::string& dir = FullBbs();
+  for (auto _ : state) {
+    vuvi::ScriptedConsole console;
+    vuvi::FixedClock clock;
+    vuvi::Session session(console, clock);
+    session.WorkDir = dir;
+    try {
+      // With no keys scripted the run stops at its first wait, right after the first frame.
+      vuvi::RunEditor(session, dir, {"40000"});
+    } catch (const vuvi::ScriptExhausted&) {
+    }
+    benchmark::DoNotOptimize(console.LastFrame());
+  }
+}
+BENCHMARK(BM_StartupToFirstFrame)->Unit(benchmark::kMillisecond);
+
+void BM_StepToNextUserBytes(benchmark::State& state) {
+  const std::string& dir = FullBbs();
+  size_t bytes = 0;
+  for (auto _ : state) {
+    vuvi::ScriptedConsole console;
+    vuvi::FixedClock clock;
+    vuvi::Session session(console, clock);
+    session.WorkDir = dir;
+    vuvi::Renderer renderer;
+    console.Then([&] { renderer.Render(console.LastFrame(), console.LastCursor()); })
+        .Key(vuvi::key::Down)
+        .Then([&] { bytes = renderer.Render(console.LastFrame(), console.LastCursor()).size(); });
+    try {
+      vuvi::RunEditor(session, dir, {"100"});
+    } catch (const vuvi::ScriptExhausted&) {
+    }
+  }
+  state.counters["bytes_per_step"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_StepToNextUserBytes)->Unit(benchmark::kMillisecond);
+
+double ThreadCpuMs(pthread_t thread) {
+  clockid_t id;
+  timespec t{};
+  if (pthread_getcpuclockid(thread, &id) != 0 || clock_gettime(id, &t) != 0) return -1;
+  return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+}
+
+void BM_BrowseLoopIdleCpu(benchmark::State& state) {
+  const std::string& dir = FullBbs();
+  for (auto _ : state) {
+    int master = -1, slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+      state.SkipWithError("no pseudo-terminal");
+      return;
+    }
+    winsize size{};
+    size.ws_col = 80;
+    size.ws_row = 25;
+    ioctl(master, TIOCSWINSZ, &size);
+    std::thread drain([master] {
+      char buffer[4096];
+      while (read(master, buffer, sizeof buffer) > 0) {
+      }
+    });
+
+    vuvi::TerminalEnvironment env;
+    env.Term = "xterm-256color";
+    vuvi::TerminalOptions options;
+    options.QueryTimeoutMs = 0;
+    vuvi::SystemClock clock;
+    std::thread editor([&] {
+      auto console = vuvi::TerminalConsole::Start(options, slave, slave, env);
+      vuvi::Session session(*console, clock);
+      session.WorkDir = dir;
+      vuvi::RunEditor(session, dir, {});
+      console->Finish();
+    });
+    // Let start-up finish, then measure ten idle seconds.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const double before = ThreadCpuMs(editor.native_handle());
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    const double cpu = ThreadCpuMs(editor.native_handle()) - before;
+    const char f10[] = "\x1b[21~";
+    if (write(master, f10, sizeof f10 - 1) < 0) std::abort();
+    editor.join();
+    close(slave);
+    drain.join();
+    close(master);
+    state.counters["idle_cpu_ms_per_10s"] = cpu;
+  }
+}
+BENCHMARK(BM_BrowseLoopIdleCpu)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
