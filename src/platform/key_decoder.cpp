@@ -343,6 +343,49 @@ std::size_t KeyDecoder::DecodeSequence(std::string_view in, bool final, bool alt
   return in.size();
 }
 
+// The cursor and function keys named by the final letter of a CSI or SS3 sequence. rxvt's
+// lower-case arrows carry a modifier of their own (Shift after CSI, Ctrl after SS3), added to
+// mods.
+KeyDecoder::Extended KeyDecoder::KeyOfFinalLetter(char final_byte, int& mods,
+                                                  int lower_case_arrow_mods) {
+  switch (final_byte) {
+    case 'A':
+      return kUp;
+    case 'B':
+      return kDown;
+    case 'C':
+      return kRight;
+    case 'D':
+      return kLeft;
+    case 'H':
+      return kHome;
+    case 'F':
+      return kEnd;
+    case 'P':
+      return kF1;
+    case 'Q':
+      return kF2;
+    case 'R':
+      return kF3;
+    case 'S':
+      return kF4;
+    case 'a':
+      mods |= lower_case_arrow_mods;
+      return kUp;
+    case 'b':
+      mods |= lower_case_arrow_mods;
+      return kDown;
+    case 'c':
+      mods |= lower_case_arrow_mods;
+      return kRight;
+    case 'd':
+      mods |= lower_case_arrow_mods;
+      return kLeft;
+    default:
+      return kNone;
+  }
+}
+
 void KeyDecoder::DispatchCsi(const Params& params, char final_byte, bool alt) {
   if (params.prefix == '?') {
     if (final_byte == 'u') replies_.push_back(TerminalReply::KittyFlags);
@@ -361,136 +404,93 @@ void KeyDecoder::DispatchCsi(const Params& params, char final_byte, bool alt) {
   int mods = params.Modifiers() | (alt ? kModAlt : 0);
   const int event = params.Event();
   const bool track = kitty_mode_ || params.HasEvent();
-  Extended key = kNone;
-  switch (final_byte) {
-    case 'A':
-      key = kUp;
-      break;
-    case 'B':
-      key = kDown;
-      break;
-    case 'C':
-      key = kRight;
-      break;
-    case 'D':
-      key = kLeft;
-      break;
-    case 'H':
-      key = kHome;
-      break;
-    case 'F':
-      key = kEnd;
-      break;
-    case 'P':
-      key = kF1;
-      break;
-    case 'Q':
-      key = kF2;
-      break;
-    case 'R':
-      key = kF3;
-      break;
-    case 'S':
-      key = kF4;
-      break;
-    // rxvt: Shift with the arrows.
-    case 'a':
-      key = kUp, mods |= kModShift;
-      break;
-    case 'b':
-      key = kDown, mods |= kModShift;
-      break;
-    case 'c':
-      key = kRight, mods |= kModShift;
-      break;
-    case 'd':
-      key = kLeft, mods |= kModShift;
-      break;
-    case 'Z':
-      if (track) ApplyModifiers(mods);
-      if (event != kEventRelease) Push(Scan(0x0F));
-      return;
-    case '~':
-    case '^':
-    case '$':
-    case '@': {
-      const int number = params.Get(0, 0, 0);
-      // xterm's modifyOtherKeys: CSI 27 ; mods ; code ~
-      if (number == 27 && final_byte == '~' && params.fields.size() >= 3) {
+  Extended key = KeyOfFinalLetter(final_byte, mods, kModShift);
+  if (key == kNone) switch (final_byte) {
+      case 'Z':
         if (track) ApplyModifiers(mods);
-        EmitCharacterKey(static_cast<char32_t>(params.Get(2, 0, 0)), 0, 0, mods);
+        if (event != kEventRelease) Push(Scan(0x0F));
         return;
+      case '~':
+      case '^':
+      case '$':
+      case '@': {
+        const int number = params.Get(0, 0, 0);
+        // xterm's modifyOtherKeys: CSI 27 ; mods ; code ~
+        if (number == 27 && final_byte == '~' && params.fields.size() >= 3) {
+          if (track) ApplyModifiers(mods);
+          EmitCharacterKey(static_cast<char32_t>(params.Get(2, 0, 0)), 0, 0, mods);
+          return;
+        }
+        if (final_byte == '^') mods |= kModCtrl;
+        if (final_byte == '$') mods |= kModShift;
+        if (final_byte == '@') mods |= kModCtrl | kModShift;
+        switch (number) {
+          case 1:
+          case 7:
+            key = kHome;
+            break;
+          case 2:
+            key = kIns;
+            break;
+          case 3:
+            key = kDel;
+            break;
+          case 4:
+          case 8:
+            key = kEnd;
+            break;
+          case 5:
+            key = kPgUp;
+            break;
+          case 6:
+            key = kPgDn;
+            break;
+          case 11:
+          case 12:
+          case 13:
+          case 14:
+          case 15:
+            key = static_cast<Extended>(kF1 + number - 11);
+            break;
+          case 17:
+          case 18:
+          case 19:
+          case 20:
+          case 21:
+            key = static_cast<Extended>(kF6 + number - 17);
+            break;
+          case 23:
+          case 24:
+            if (options_.ShiftedF11F12) {
+              key = static_cast<Extended>(kF1 + number - 23);
+              mods |= kModShift;
+            } else {
+              key = number == 23 ? kF11 : kF12;
+            }
+            break;
+          // F13-F20 of VT220-style keyboards: Shift-F3 .. Shift-F10 of a PC keyboard.
+          case 25:
+          case 26:
+            key = static_cast<Extended>(kF3 + number - 25), mods |= kModShift;
+            break;
+          case 28:
+          case 29:
+            key = static_cast<Extended>(kF5 + number - 28), mods |= kModShift;
+            break;
+          case 31:
+          case 32:
+          case 33:
+          case 34:
+            key = static_cast<Extended>(kF7 + number - 31), mods |= kModShift;
+            break;
+          default:
+            break;
+        }
+        break;
       }
-      if (final_byte == '^') mods |= kModCtrl;
-      if (final_byte == '$') mods |= kModShift;
-      if (final_byte == '@') mods |= kModCtrl | kModShift;
-      switch (number) {
-        case 1:
-        case 7:
-          key = kHome;
-          break;
-        case 2:
-          key = kIns;
-          break;
-        case 3:
-          key = kDel;
-          break;
-        case 4:
-        case 8:
-          key = kEnd;
-          break;
-        case 5:
-          key = kPgUp;
-          break;
-        case 6:
-          key = kPgDn;
-          break;
-        case 11:
-        case 12:
-        case 13:
-        case 14:
-        case 15:
-          key = static_cast<Extended>(kF1 + number - 11);
-          break;
-        case 17:
-        case 18:
-        case 19:
-        case 20:
-        case 21:
-          key = static_cast<Extended>(kF6 + number - 17);
-          break;
-        case 23:
-        case 24:
-          if (options_.ShiftedF11F12) {
-            key = static_cast<Extended>(kF1 + number - 23);
-            mods |= kModShift;
-          } else {
-            key = number == 23 ? kF11 : kF12;
-          }
-          break;
-        // F13-F20 of VT220-style keyboards: Shift-F3 .. Shift-F10 of a PC keyboard.
-        case 25:
-        case 26:
-          key = static_cast<Extended>(kF3 + number - 25), mods |= kModShift;
-          break;
-        case 28:
-        case 29:
-          key = static_cast<Extended>(kF5 + number - 28), mods |= kModShift;
-          break;
-        case 31:
-        case 32:
-        case 33:
-        case 34:
-          key = static_cast<Extended>(kF7 + number - 31), mods |= kModShift;
-          break;
-        default:
-          break;
-      }
-      break;
+      default:
+        break;
     }
-    default:
-      break;
-  }
   if (key == kNone) {
     if (track) ApplyModifiers(mods);
     return;
@@ -503,65 +503,22 @@ void KeyDecoder::DispatchSs3(const Params& params, char final_byte, bool alt) {
   int modifier = params.fields.size() > 1 ? params.Get(1, 0, 1) : params.Get(0, 0, 1);
   int mods = std::max(modifier, 1) - 1;
   if (alt) mods |= kModAlt;
-  Extended key = kNone;
-  switch (final_byte) {
-    case 'A':
-      key = kUp;
-      break;
-    case 'B':
-      key = kDown;
-      break;
-    case 'C':
-      key = kRight;
-      break;
-    case 'D':
-      key = kLeft;
-      break;
-    case 'H':
-      key = kHome;
-      break;
-    case 'F':
-      key = kEnd;
-      break;
-    case 'P':
-      key = kF1;
-      break;
-    case 'Q':
-      key = kF2;
-      break;
-    case 'R':
-      key = kF3;
-      break;
-    case 'S':
-      key = kF4;
-      break;
-    // rxvt: Ctrl with the arrows.
-    case 'a':
-      key = kUp, mods |= kModCtrl;
-      break;
-    case 'b':
-      key = kDown, mods |= kModCtrl;
-      break;
-    case 'c':
-      key = kRight, mods |= kModCtrl;
-      break;
-    case 'd':
-      key = kLeft, mods |= kModCtrl;
-      break;
-    case 'M':
-      EmitCharacterKey(13, 0, 0, mods);
-      return;  // keypad Enter
-    case 'X':
-      EmitCharacterKey('=', 0, 0, mods);
-      return;
-    default:
-      // Application keypad: j * k + l , m - n . o / p-y 0-9
-      if (final_byte >= 'j' && final_byte <= 'y') {
-        static constexpr char kKeypad[] = "*+,-./0123456789";
-        EmitCharacterKey(static_cast<unsigned char>(kKeypad[final_byte - 'j']), 0, 0, mods);
-      }
-      return;
-  }
+  Extended key = KeyOfFinalLetter(final_byte, mods, kModCtrl);
+  if (key == kNone) switch (final_byte) {
+      case 'M':
+        EmitCharacterKey(13, 0, 0, mods);
+        return;  // keypad Enter
+      case 'X':
+        EmitCharacterKey('=', 0, 0, mods);
+        return;
+      default:
+        // Application keypad: j * k + l , m - n . o / p-y 0-9
+        if (final_byte >= 'j' && final_byte <= 'y') {
+          static constexpr char kKeypad[] = "*+,-./0123456789";
+          EmitCharacterKey(static_cast<unsigned char>(kKeypad[final_byte - 'j']), 0, 0, mods);
+        }
+        return;
+    }
   EmitExtended(key, mods, kEventPress, false);
 }
 

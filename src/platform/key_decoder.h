@@ -60,6 +60,7 @@ class KeyDecoder {
  private:
   struct Params;
   enum Extended : int;
+  static Extended KeyOfFinalLetter(char final_byte, int& mods, int lower_case_arrow_mods);
 
   void Process(bool final);
   std::size_t DecodeOne(std::string_view in, bool final);
