@@ -15,20 +15,6 @@
 namespace vuvi::test {
 namespace {
 
-UserRecord UserAt(const TempDir& dir, int n) {
-  UserRecord u;
-  auto bytes = dir.Read("USERS.BBS");
-  std::copy_n(bytes.begin() + n * UserRecord::kSize, UserRecord::kSize, u.Bytes.begin());
-  return u;
-}
-
-ExtraUserRecord ExtraAt(const TempDir& dir, int k) {
-  ExtraUserRecord e;
-  auto bytes = dir.Read("WUSERS.BBS");
-  std::copy_n(bytes.begin() + k * ExtraUserRecord::kSize, ExtraUserRecord::kSize, e.Bytes.begin());
-  return e;
-}
-
 // Row of each field's first character on its page, by field number.
 constexpr int kFieldRow[35] = {0,  2,  3,  4,  5,  6,  8,  8,  10, 10, 11, 11,
                                12, 13, 15, 15, 16, 16, 17, 17, 18, 18, 20, 20,

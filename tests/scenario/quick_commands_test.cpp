@@ -14,20 +14,6 @@
 namespace vuvi::test {
 namespace {
 
-UserRecord UserAt(const TempDir& dir, int n) {
-  UserRecord u;
-  auto bytes = dir.Read("USERS.BBS");
-  std::copy_n(bytes.begin() + n * UserRecord::kSize, UserRecord::kSize, u.Bytes.begin());
-  return u;
-}
-
-ExtraUserRecord ExtraAt(const TempDir& dir, int k) {
-  ExtraUserRecord e;
-  auto bytes = dir.Read("WUSERS.BBS");
-  std::copy_n(bytes.begin() + k * ExtraUserRecord::kSize, ExtraUserRecord::kSize, e.Bytes.begin());
-  return e;
-}
-
 int ShownNumber(const EditorHarness& h) {
   return std::stoi(h.Text(11, 1, 5));
 }

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -34,6 +35,29 @@ void TempDir::Write(const std::string& name, const std::vector<uint8_t>& bytes) 
   std::ofstream out(path_ + name, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
+}
+
+namespace {
+
+template <typename Record>
+Record RecordAt(const TempDir& dir, const std::string& file, int n) {
+  Record record;
+  const auto bytes = dir.Read(file);
+  const size_t start = static_cast<size_t>(n) * Record::kSize;
+  if (start + Record::kSize > bytes.size()) throw std::out_of_range(file + " has no such record");
+  std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(start), Record::kSize,
+              record.Bytes.begin());
+  return record;
+}
+
+}  // namespace
+
+UserRecord UserAt(const TempDir& dir, int n) {
+  return RecordAt<UserRecord>(dir, "USERS.BBS", n);
+}
+
+ExtraUserRecord ExtraAt(const TempDir& dir, int k) {
+  return RecordAt<ExtraUserRecord>(dir, "WUSERS.BBS", k);
 }
 
 UserRecord MakeUser(const std::string& name, const std::string& city) {

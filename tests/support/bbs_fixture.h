@@ -34,6 +34,10 @@ class TempDir {
   std::string path_;
 };
 
+// Record n of USERS.BBS and record k of WUSERS.BBS as they are on disk now.
+UserRecord UserAt(const TempDir& dir, int n);
+ExtraUserRecord ExtraAt(const TempDir& dir, int k);
+
 // A user record with the usual fields filled.
 UserRecord MakeUser(const std::string& name, const std::string& city = "Springfield");
 // An extra record belonging to user number userIndex with that name.
