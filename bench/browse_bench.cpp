@@ -4,8 +4,6 @@
 //  - CPU used by the browse loop left idle for 10 s on a real (pseudo-)terminal, target < 10 ms.
 #include <benchmark/benchmark.h>
 #include <pthread.h>
-#include <pty.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -21,16 +19,21 @@
 #include "editor/startup.h"
 #include "platform/renderer.h"
 #include "platform/scripted_console.h"
-#include "platform/terminal_console.h"
+#include "pseudo_terminal.h"
 #include "screen/keys.h"
 
 namespace {
 
 constexpr int kUsers = 65535;
 
-// A system directory with kUsers users, made once per run.
+// A system directory with kUsers users, made once per run and removed at exit.
+struct BenchDirectory {
+  std::string path;
+  ~BenchDirectory() { std::filesystem::remove_all(path); }
+};
+
 const std::string& FullBbs() {
-  static const std::string dir = [] {
+  static const BenchDirectory dir{[] {
     std::string pattern = (std::filesystem::temp_directory_path() / "vuvi-bench-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     const std::string path = pattern + "/";
@@ -59,10 +62,9 @@ const std::string& FullBbs() {
     }
     std::ofstream(path + "LASTREAD.BBS", std::ios::binary)
         .write(std::string(static_cast<size_t>(kUsers) * 400, '\0').data(), kUsers * 400L);
-    std::atexit([] { std::filesystem::remove_all(FullBbs()); });
     return path;
-  }();
-  return dir;
+  }()};
+  return dir.path;
 }
 
 void BM_StartupToFirstFrame(benchmark::State& state) {
@@ -113,28 +115,14 @@ double ThreadCpuMs(pthread_t thread) {
 void BM_BrowseLoopIdleCpu(benchmark::State& state) {
   const std::string& dir = FullBbs();
   for (auto _ : state) {
-    int master = -1, slave = -1;
-    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+    PseudoTerminal terminal;
+    if (!terminal.Ok()) {
       state.SkipWithError("no pseudo-terminal");
       return;
     }
-    winsize size{};
-    size.ws_col = 80;
-    size.ws_row = 25;
-    ioctl(master, TIOCSWINSZ, &size);
-    std::thread drain([master] {
-      char buffer[4096];
-      while (read(master, buffer, sizeof buffer) > 0) {
-      }
-    });
-
-    vuvi::TerminalEnvironment env;
-    env.Term = "xterm-256color";
-    vuvi::TerminalOptions options;
-    options.QueryTimeoutMs = 0;
     vuvi::SystemClock clock;
     std::thread editor([&] {
-      auto console = vuvi::TerminalConsole::Start(options, slave, slave, env);
+      auto console = terminal.StartConsole();
       vuvi::Session session(*console, clock);
       session.WorkDir = dir;
       vuvi::RunEditor(session, dir, {});
@@ -145,12 +133,8 @@ void BM_BrowseLoopIdleCpu(benchmark::State& state) {
     const double before = ThreadCpuMs(editor.native_handle());
     std::this_thread::sleep_for(std::chrono::seconds(10));
     const double cpu = ThreadCpuMs(editor.native_handle()) - before;
-    const char f10[] = "\x1b[21~";
-    if (write(master, f10, sizeof f10 - 1) < 0) std::abort();
+    terminal.Type("\x1b[21~");  // F10 ends the run
     editor.join();
-    close(slave);
-    drain.join();
-    close(master);
     state.counters["idle_cpu_ms_per_10s"] = cpu;
   }
 }

@@ -3,14 +3,13 @@
 // key, wait until the next minute). The target is well under 10 ms of CPU.
 #include <benchmark/benchmark.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <thread>
 
-#include "platform/terminal_console.h"
+#include "pseudo_terminal.h"
 
 namespace {
 
@@ -22,29 +21,14 @@ double ThreadCpuMs() {
 }
 
 void BM_IdleKeyWait(benchmark::State& state) {
-  int master = -1, slave = -1;
-  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+  PseudoTerminal terminal;
+  if (!terminal.Ok()) {
     state.SkipWithError("no pseudo-terminal");
     return;
   }
-  winsize size{};
-  size.ws_col = 80;
-  size.ws_row = 25;
-  ioctl(master, TIOCSWINSZ, &size);
-  // The terminal's side: takes whatever is drawn, like a terminal would.
-  std::thread drain([master] {
-    char buffer[4096];
-    while (read(master, buffer, sizeof buffer) > 0) {
-    }
-  });
-
-  vuvi::TerminalEnvironment env;
-  env.Term = "xterm-256color";
-  vuvi::TerminalOptions options;
-  options.QueryTimeoutMs = 0;
   double cpu_ms = 0;
   {
-    auto console = vuvi::TerminalConsole::Start(options, slave, slave, env);
+    auto console = terminal.StartConsole();
     vuvi::VideoMemory video;
     for (auto _ : state) {
       const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -64,9 +48,6 @@ void BM_IdleKeyWait(benchmark::State& state) {
     }
     console->Finish();
   }
-  close(slave);
-  drain.join();
-  close(master);
   state.counters["cpu_ms"] = cpu_ms;
 }
 BENCHMARK(BM_IdleKeyWait)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
