@@ -7,7 +7,9 @@ set -euo pipefail
 command -v tmux >/dev/null || { echo "tmux not installed"; exit 1; }
 source "$(dirname "$0")/lib.sh"
 
-NEW_CITY="Tampere Harbour"
+# Typed as UTF-8 by the terminal; stored as code page 437 (ä = 84h).
+NEW_CITY="Hämeenlinna Åby"
+NEW_CITY_CP437=$(printf 'H\x84meenlinna \x8Fby')
 BBS="$E2E_DIR/bbs"
 "$VUVI_BINARY" --make-demo "$BBS" >/dev/null
 USERS="$BBS/USERS.BBS"
@@ -56,10 +58,10 @@ done
 e2e_kill
 e2e_pass "answered N, no file changed"
 
-# Yes: the city is stored; in USERS.BBS only record 0's City bytes (offsets 36..61) differ.
+# Yes: the city is stored in code page 437; in USERS.BBS only record 0's City bytes (offsets 36..61) differ.
 edit_city y
-[[ "$(field_text 36 25)" == "$NEW_CITY" ]] ||
-  e2e_fail "USERS.BBS holds the city '$(field_text 36 25)', not '$NEW_CITY'"
+[[ "$(field_text 36 25)" == "$NEW_CITY_CP437" ]] ||
+  e2e_fail "USERS.BBS holds the city '$(field_text 36 25 | iconv -f CP437 -t UTF-8)', not '$NEW_CITY'"
 while read -r offset _; do
   ((offset >= 37 && offset <= 62)) || e2e_fail "USERS.BBS byte $((offset - 1)) changed as well"
 done < <(cmp -l "$E2E_DIR/before/USERS.BBS" "$USERS" || true)
