@@ -5,8 +5,10 @@
 set -euo pipefail
 
 : "${VUVI_BINARY:?VUVI_BINARY must name the vuvivuda program}"
+: "${VUVI_SOURCE:?VUVI_SOURCE must name the source directory}"
 command -v tmux >/dev/null || { echo "tmux not installed"; exit 1; }
 source "$(dirname "$0")/lib.sh"
+export LC_ALL=C.UTF-8  # the row slices below count characters, not bytes
 
 BBS="$E2E_DIR/bbs"
 "$VUVI_BINARY" --make-demo "$BBS" >/dev/null
@@ -26,7 +28,24 @@ grep -qF "1 Help │2 Edit │3 Quest│4 Find │5 Trash│6 Add  │7 Color│
   <<<"$screen" || e2e_fail "key bar 1 missing"
 grep -qF "║ Name:       [" <<<"$screen" || e2e_fail "page 1 template missing"
 grep -qE "╡[0-9]{2}\.[0-9]{2}\.[0-9]{2}  [0-9]{2}:[0-9]{2}╞" <<<"$screen" || e2e_fail "clock missing"
-e2e_pass "starts on record 1 with page 1, key bar and clock"
+# Every cell of the template outside the value areas is as the page layout draws it: the labels
+# (columns 1-15), the panel with its labels (56-77 on rows 2-16, 56-67 below) and the frame.
+layout="$VUVI_SOURCE/tools/cruncher/page1_layout.txt"
+mapfile -t shown <<<"$screen"
+mapfile -t expected < <(grep -v '^#' "$layout")
+for row in $(seq 2 23); do
+  have="${shown[row - 1]}" want="${expected[row - 1]}"
+  [ "${have:0:15}" = "${want:0:15}" ] || e2e_fail "row $row labels: '${have:0:15}'"
+  if ((row <= 16)); then
+    [ "${have:55:22}" = "${want:55:22}" ] || e2e_fail "row $row panel: '${have:55:22}'"
+  else
+    [ "${have:55:12}" = "${want:55:12}" ] || e2e_fail "row $row panel: '${have:55:12}'"
+  fi
+  [ "${have:79:1}" = "${want:79:1}" ] || e2e_fail "row $row right frame"
+done
+[ "${shown[23]}" = "╚═════╡ VUVIVUDA 1.17  (c) 2026 the VUVIVUDA developers for Wrenlink BBS ╞═════╝" ] ||
+  e2e_fail "row 24: '${shown[23]}'"
+e2e_pass "starts on record 1 with page 1 exactly as the template, key bar and clock"
 
 e2e_send Down
 e2e_wait_for "User #    2/"
