@@ -24,8 +24,12 @@ uint16_t NextRecord(uint16_t current, uint16_t count) {
 
 uint16_t TenRecordsOn(uint16_t current, uint16_t count) {
   const uint16_t last = count - 1;
+  // Records still ahead, as a 16-bit unsigned difference: a current record past the last one
+  // (one the BBS appended after start-up, reached with Jump To) counts as far ahead and so
+  // ends on the last record.
+  const uint16_t ahead = static_cast<uint16_t>(last - current);
   uint16_t result =
-      (last - current > 9) ? current + 10 : static_cast<uint16_t>(9 - (last - current));
+      ahead > 9 ? static_cast<uint16_t>(current + 10) : static_cast<uint16_t>(9 - ahead);
   return result > last ? last : result;
 }
 

@@ -34,6 +34,9 @@ INSTANTIATE_TEST_SUITE_P(
         // 25 records.
         Move{25, 20, 21, 19, 5, 10}, Move{25, 4, 5, 3, 14, 19}, Move{25, 15, 16, 14, 0, 5},
         Move{25, 24, 0, 23, 9, 14}, Move{25, 0, 1, 24, 10, 15},
+        // A record past the last one (appended by the BBS after start-up, reached by Jump
+        // To): ten on ends on the last record.
+        Move{70, 72, 73, 71, 69, 62},
         // The largest file the record numbers can address.
         Move{65535, 65534, 0, 65533, 9, 65524}));
 
