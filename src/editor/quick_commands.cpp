@@ -59,7 +59,7 @@ void RedrawPage1Text(Session& session, int row, int width, const std::string& va
 
 void ShowScreenPage(Session& session, int page) {
   session.ScreenPage = static_cast<uint8_t>(page);
-  ShowPage(session.screen, page, session.RecordCount);
+  ShowPage(session.screen, page, UsersOnDisk(session));
   ShowRecord(session);
 }
 
@@ -89,7 +89,8 @@ void JumpToRecord(Session& session, char digit) {
   session.input.InsertMode = insertMode;
   if (session.input.EditExit != kExitEsc) {
     std::optional<int32_t> number = ReadNumber(text);
-    const int64_t last = static_cast<int64_t>(UsersOnDisk(session)) - 1;
+    // Record numbers are 16-bit: past 65535 a number would name another record.
+    const int64_t last = std::min<int64_t>(static_cast<int64_t>(UsersOnDisk(session)) - 1, 0xFFFF);
     if (number && *number >= 0 && *number <= last) {
       session.CurrentRecord = static_cast<uint16_t>(*number);
     }

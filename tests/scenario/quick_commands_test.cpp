@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,25 @@ TEST_F(QuickCommandsTest, DigitOpensJumpToWithTheDigitAndTheNextDigitsAreAppende
     EXPECT_EQ(h.session.input.InsertMode, c.insertMode);
     EXPECT_EQ(shown, c.shown) << c.users << " users";
     EXPECT_EQ(h.session.CurrentRecord, c.shown);
+  }
+}
+
+TEST_F(QuickCommandsTest, JumpToTakesNoNumberPastTheLastSixteenBitRecord) {
+  files.AddUser("Alpha", false);
+  files.WriteTo(dir);
+  // A user file of 70,000 records: 65536 must not wrap round to record 0.
+  std::filesystem::resize_file(dir.File("USERS.BBS"), uintmax_t{70000} * UserRecord::kSize);
+  struct Case {
+    const char* typed;  // after the digit 6
+    int shown;
+  } cases[] = {{"5536", 5}, {"9999", 5}, {"5535", 65535}};
+  for (const Case& c : cases) {
+    EditorHarness h(dir);
+    int shown = -1;
+    h.console.Key('6').Type(c.typed).Key(key::Enter).Then([&] { shown = ShownNumber(h); });
+    h.console.Key(key::F10);
+    ASSERT_TRUE(h.Run({"5"}).has_value());
+    EXPECT_EQ(shown, c.shown) << c.typed;
   }
 }
 
@@ -278,6 +298,24 @@ TEST_F(SystemTotalsTest, YesRewritesAnExistingFileKeepingItsOtherBytes) {
   expected[6] = 'l';
   // "abc" is no number: the total keeps its old value.
   EXPECT_EQ(dir.Read("SYSINFO.BBS"), expected);
+}
+
+TEST_F(SystemTotalsTest, PageSwitchesShowTheCountOfRecordsNowInTheUserFile) {
+  EditorHarness h(dir);
+  std::string during, after;
+  h.console.Then([&] {
+    // Another node adds a user while the editor runs.
+    auto users = dir.Read("USERS.BBS");
+    const UserRecord added = MakeUser("Added Elsewhere");
+    users.insert(users.end(), added.Bytes.begin(), added.Bytes.end());
+    dir.Write("USERS.BBS", users);
+  });
+  h.console.Key(key::ShiftF4).Then([&] { during = h.Text(16, 1, 3); });
+  h.console.Key(key::Esc).Key('n').Then([&] { after = h.Text(16, 1, 3); });
+  h.console.Key(key::F10);
+  ASSERT_TRUE(h.Run().has_value());
+  EXPECT_EQ(during, "/2 ");
+  EXPECT_EQ(after, "/2 ");
 }
 
 TEST_F(SystemTotalsTest, NoKeepsTheEditedValuesInMemoryForALaterYes) {
