@@ -1,5 +1,6 @@
 #include "editor/record_loading.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/errors.h"
@@ -9,6 +10,8 @@
 
 namespace vuvi {
 namespace {
+
+constexpr uint32_t kMaxLinkableExtras = 0x8000;
 
 const char* const kUsersReadError[] = {
     "Unknown error while reading USERS.BBS.",
@@ -48,7 +51,9 @@ bool RepairLink(Session& session) {
   screen.Present();
 
   const std::string name = session.User.Name();
-  const uint32_t count = session.ExtraFile.Count();
+  // ExtraIndex is a signed 16-bit number: a record past 32767 cannot be linked, and taking
+  // one would store a negative index that reads as a link to nowhere.
+  const uint32_t count = std::min<uint32_t>(session.ExtraFile.Count(), kMaxLinkableExtras);
   for (uint32_t k = 0; k < count; ++k) {
     if (!session.ExtraFile.Read(k, session.Extra.Bytes)) {
       ClosePopup(screen);

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "screen/keys.h"
 #include "support/bbs_fixture.h"
 
@@ -111,6 +114,32 @@ TEST_F(LinkRepairTest, WrongUserIndexWithTheRightNameIsMended) {
   ASSERT_TRUE(Browse(1).has_value());
   EXPECT_EQ(UserAt(dir, 1).ExtraIndex(), 1);
   EXPECT_EQ(ExtraAt(dir, 1).UserIndex(), 1);
+}
+
+TEST_F(LinkRepairTest, ExtraRecordPastTheSignedIndexRangeIsNotLinked) {
+  files.AddUser("Alpha");
+  files.AddUser("Beta");
+  files.Extras[1].SetName("Someone Else");
+  files.WriteTo(dir);
+  // The only record with Beta's name is number 32768, which no ExtraIndex can name.
+  constexpr uintmax_t kUnreachable = 32768;
+  std::filesystem::resize_file(dir.File("WUSERS.BBS"), kUnreachable * ExtraUserRecord::kSize);
+  {
+    const ExtraUserRecord far = MakeExtra("Beta", 5);
+    std::ofstream out(dir.File("WUSERS.BBS"), std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp(static_cast<std::streamoff>(kUnreachable * ExtraUserRecord::kSize));
+    out.write(reinterpret_cast<const char*>(far.Bytes.data()), ExtraUserRecord::kSize);
+  }
+  EditorHarness h(dir);
+  h.console.Then([&] { alias = h.Text(16, 3, 35); }).Key(key::F10);
+  ASSERT_TRUE(h.Run({"1"}).has_value());
+  EXPECT_EQ(UserAt(dir, 1).ExtraIndex(), -1);
+  EXPECT_EQ(alias, std::string(35, '-'));
+  ExtraUserRecord far;
+  std::ifstream in(dir.File("WUSERS.BBS"), std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(kUnreachable * ExtraUserRecord::kSize));
+  in.read(reinterpret_cast<char*>(far.Bytes.data()), ExtraUserRecord::kSize);
+  EXPECT_EQ(far.UserIndex(), 5);  // left alone
 }
 
 TEST_F(LinkRepairTest, UnsetColoursGetTheDefaults) {
