@@ -28,6 +28,74 @@ TEST(StartupTest, MissingUserFilesAreCreatedAndAnEmptyFileOffersANewUser) {
   }
 }
 
+TEST(StartupTest, YesToTheNewUserQuestionAppendsTheDefaultsAndOpensEditMode) {
+  for (size_t lastReadRecords : {0u, 1u}) {
+    TempDir dir;
+    BbsFiles files;
+    for (int i = 0; i < 7; ++i) files.Extras.push_back(MakeExtra("Old " + std::to_string(i), 99));
+    files.LastReadCount = lastReadRecords;
+    files.WriteTo(dir);
+    const std::vector<uint8_t> lastReadBefore(lastReadRecords * 400, 0x55);
+    dir.Write("LASTREAD.BBS", lastReadBefore);
+    MainConfig config;
+    config.SetNewUserSecurity(20);
+    config.SetNewUserCredit(-3);
+    config.SetNewUserFlags({1, 2, 3, 4});
+    dir.Write("CONFIG.BBS", std::vector<uint8_t>(config.Bytes.begin(), config.Bytes.end()));
+
+    EditorHarness h(dir);
+    std::string count;
+    uint16_t help = 0;
+    int field = 0;
+    h.console.Key('y').Then([&] {
+      count = h.Text(16, 1, 3);
+      help = h.session.screen.HelpContext;
+      field = h.session.CurrentField;
+    });
+    h.console.Key(key::Esc).Key('n').Key(key::F10);
+    auto outcome = h.Run();
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(outcome->ExitCode, 0);
+    EXPECT_EQ(count, "/1 ");
+    EXPECT_EQ(help, 3);
+    EXPECT_EQ(field, 1);
+
+    UserRecord user;
+    user.SetName("New User");
+    user.SetPassword("Tinkerly");
+    user.SetCity("Unknown");
+    user.SetDataPhone("None");
+    user.SetHomePhone("None");
+    user.SetScreenLength(24);
+    user.SetSecurity(20);
+    user.SetCredit(-3);
+    for (int set = 0; set < 4; ++set) user.SetFlags(set, static_cast<uint8_t>(set + 1));
+    user.SetSpare152(255);
+    user.SetLastTime("09:05");
+    user.SetLastDate("02-03-92");
+    user.SetExtraIndex(7);
+    EXPECT_EQ(dir.Read("USERS.BBS"), std::vector<uint8_t>(user.Bytes.begin(), user.Bytes.end()));
+
+    ExtraUserRecord extra;
+    extra.SetName("New User");
+    extra.SetBirthDate("00.00.00");
+    extra.SetFirstTime("09:05");
+    extra.SetFirstDate("02-03-92");
+    extra.SetComment("Not yet commented");
+    extra.SetUserIndex(0);
+    extra.SetColors({11, 14, 10, 13, 3, 14, 14, 10, 9, 3});
+    EXPECT_EQ(dir.Read("WUSERS.BBS").size(), 8u * ExtraUserRecord::kSize);
+    EXPECT_EQ(ExtraAt(dir, 7).Bytes, extra.Bytes);
+
+    // LASTREAD.BBS grows only when it was in step with USERS.BBS.
+    if (lastReadRecords == 0) {
+      EXPECT_EQ(dir.Read("LASTREAD.BBS"), std::vector<uint8_t>(400, 0));
+    } else {
+      EXPECT_EQ(dir.Read("LASTREAD.BBS"), lastReadBefore);
+    }
+  }
+}
+
 TEST(StartupTest, EscToTheNewUserQuestionAlsoEndsWithUserFilesNotFound) {
   TempDir dir;
   BbsFiles{}.WriteTo(dir);
