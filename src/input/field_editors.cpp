@@ -266,11 +266,11 @@ class PartsEditor {
 };
 
 // The value a number field ends with: the text read as a number when it lies in min .. max,
-// else the old value. A value whose text is wider than the field starts cut short; left as it
-// was shown, that cut text stands for the old value, not for a new number.
-int32_t NumberFromField(std::string_view text, std::string_view startText, int32_t min, int32_t max,
+// else the old value. A value whose text is wider than the field starts cut short; left
+// untouched, that cut text stands for the old value, not for a new number.
+int32_t NumberFromField(std::string_view text, bool edited, int32_t min, int32_t max,
                         int32_t value) {
-  if (text == startText) return value;
+  if (!edited) return value;
   std::optional<int32_t> number = ReadNumber(text);
   return number && *number >= min && *number <= max ? *number : value;
 }
@@ -306,9 +306,10 @@ int32_t EditNumber(Screen& screen, FieldInput& input, int column, int row, int w
                    int32_t max, int32_t value) {
   ShowFieldArrows(screen, column, row, width);
   std::string initial = IntToStr(value);
-  std::string text = EditLine(screen, input, column, row, width, width, kNumberArrowAttr, initial);
-  int32_t result =
-      NumberFromField(text, initial.substr(0, static_cast<size_t>(width)), min, max, value);
+  bool edited = false;
+  std::string text =
+      EditLine(screen, input, column, row, width, width, kNumberArrowAttr, initial, edited);
+  int32_t result = NumberFromField(text, edited, min, max, value);
   WriteAt(screen, column, row, kShownNumberAttr, PadTo(IntToStr(result), width));
   ShowFieldBrackets(screen, column, row, width);
   return result;
@@ -318,10 +319,11 @@ int32_t EditLongNumber(Screen& screen, FieldInput& input, int32_t min, int32_t m
                        int column, int row) {
   int width = DigitsOf(max);
   std::string initial = IntToStr(value);
-  std::string text = EditLine(screen, input, column, row, width, width, kNumberArrowAttr, initial);
+  bool edited = false;
+  std::string text =
+      EditLine(screen, input, column, row, width, width, kNumberArrowAttr, initial, edited);
   if (text.size() > 11) text.resize(11);
-  int32_t result =
-      NumberFromField(text, initial.substr(0, static_cast<size_t>(width)), min, max, value);
+  int32_t result = NumberFromField(text, edited, min, max, value);
   // The field goes on showing what was typed, also when it was not taken.
   WriteAt(screen, column, row, input.DoneAttr, text);
   return result;

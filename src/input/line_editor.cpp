@@ -201,6 +201,12 @@ std::string PadTo(std::string_view text, int width, char fill) {
 
 std::string EditLine(Screen& screen, FieldInput& input, int column, int row, int maxLen, int width,
                      uint8_t arrowAttr, std::string_view initial) {
+  bool edited = false;
+  return EditLine(screen, input, column, row, maxLen, width, arrowAttr, initial, edited);
+}
+
+std::string EditLine(Screen& screen, FieldInput& input, int column, int row, int maxLen, int width,
+                     uint8_t arrowAttr, std::string_view initial, bool& edited) {
   LineEdit edit{screen, input, std::clamp(maxLen, 1, kMaxTextLength), std::max(width, 1),
                 arrowAttr};
   edit.left = column + screen.Window.X1 - 1;
@@ -217,10 +223,13 @@ std::string EditLine(Screen& screen, FieldInput& input, int column, int row, int
   edit.textRight = edit.right;
   edit.firstKey = input.InsertMode;
 
+  edited = false;
   for (;;) {
     edit.AdjustView();
     edit.Draw();
+    const std::string before = edit.text;
     bool done = edit.HandleKey(GetKey(screen));
+    if (edit.text != before) edited = true;
     edit.firstKey = false;
     if (done) break;
   }

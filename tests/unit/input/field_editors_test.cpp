@@ -107,6 +107,9 @@ TEST_F(FieldEditorsTest, NumberWiderThanTheFieldIsKeptWhenLeftAlone) {
   // Typing still works as usual.
   Script(Keys({key::Backspace, key::Enter}));
   EXPECT_EQ(EditNumber(screen, input, 16, 20, 5, -32000, 32000, -12345), -123);
+  // Typing exactly the shown digits anew is an entry like any other.
+  Script(Keys({"-1234", key::Enter}));
+  EXPECT_EQ(EditNumber(screen, input, 16, 20, 5, -32000, 32000, -12345), -1234);
   Script(Keys({key::Enter}));
   EXPECT_EQ(EditLongNumber(screen, input, 0, 999999999, 1234567890, 37, 21), 1234567890);
 }
