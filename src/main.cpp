@@ -13,6 +13,10 @@
 
 namespace {
 
+// Exit code when the editor cannot run at all (no usable terminal, an internal fault); kept
+// apart from the codes of the editor's own outcomes.
+constexpr int kCannotRun = 255;
+
 const char* const kVersion = "VUVIVUDA 1.17 (Wrenlink User File Editor)";
 
 const char* const kUsage =
@@ -49,7 +53,9 @@ const char* const kUsage =
     "     created or read)\n"
     "  1  user files not found (empty USERS.BBS and no user added)\n"
     "  2  wrong usage (--make-demo without a directory) or a file not found\n"
-    "  N  any other number: the run-time error number of a failed file operation\n";
+    "  N  any other number below 255: the run-time error number of a failed file operation\n"
+    "  255  the editor cannot run: no usable terminal, or an internal fault (message on stderr\n"
+    "       or in the shell)\n";
 
 bool NoColorRequested() {
   const char* value = std::getenv("NO_COLOR");
@@ -95,7 +101,7 @@ int main(int argc, char** argv) {
     console = vuvi::TerminalConsole::Start(vuvi::TerminalOptions{mono});
   } catch (const std::exception& error) {
     std::fprintf(stderr, "vuvivuda: %s\n", error.what());
-    return 1;
+    return kCannotRun;
   }
 
   vuvi::Session session(*console, clock);
@@ -104,7 +110,7 @@ int main(int argc, char** argv) {
     outcome = vuvi::RunEditor(session, wren ? wren : "", positional);
   } catch (const std::exception& error) {
     console->Finish({std::string("vuvivuda: ") + error.what()});
-    return 1;
+    return kCannotRun;
   }
   console->Finish(outcome.LeaveLines);
   return outcome.ExitCode;
