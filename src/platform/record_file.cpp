@@ -168,24 +168,17 @@ RecordFile::~RecordFile() {
 }
 
 bool RecordFile::Open(const std::string& path, uint32_t recordSize, int* error) {
-  Close();
-  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    last_error_ = errno;
-    if (error != nullptr) *error = OpenErrorNumber(last_error_, path);
-    return false;
-  }
-  fd_ = fd;
-  record_size_ = recordSize == 0 ? 1 : recordSize;
-  path_ = path;
-  last_error_ = 0;
-  if (error != nullptr) *error = 0;
-  return true;
+  return OpenWithFlags(path, recordSize, O_RDWR, error);
 }
 
 bool RecordFile::Create(const std::string& path, uint32_t recordSize, int* error) {
+  return OpenWithFlags(path, recordSize, O_RDWR | O_CREAT | O_TRUNC, error);
+}
+
+bool RecordFile::OpenWithFlags(const std::string& path, uint32_t recordSize, int flags,
+                               int* error) {
   Close();
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+  int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) {
     last_error_ = errno;
     if (error != nullptr) *error = OpenErrorNumber(last_error_, path);

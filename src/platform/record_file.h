@@ -49,6 +49,8 @@ class RecordFile {
   int LastError() const { return last_error_; }
 
  private:
+  bool OpenWithFlags(const std::string& path, uint32_t recordSize, int flags, int* error);
+
   int fd_ = -1;
   uint32_t record_size_ = 1;
   std::string path_;
