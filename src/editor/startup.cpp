@@ -118,11 +118,11 @@ void StartUp(Session& session, const std::string& wren, const std::vector<std::s
   OpenUserFile(session, session.ExtraFile, "WUSERS.BBS", ExtraUserRecord::kSize);
   OpenUserFile(session, session.LastReadFile, "LASTREAD.BBS", LastReadRecord::kSize);
 
+  const uint32_t onDisk = UsersOnDisk(session);
   session.ScreenPage = 1;
-  ShowPage(screen, 1, UsersOnDisk(session));
+  ShowPage(screen, 1, onDisk);
   ShowKeyBar(screen, 1);
 
-  const uint32_t onDisk = UsersOnDisk(session);
   // Record numbers are 16-bit: a larger file is shown up to its 65,535th record.
   session.RecordCount = static_cast<uint16_t>(onDisk > 0xFFFF ? 0xFFFF : onDisk);
   WriteAt(screen, 17, 1, 0x0F, IntToStr(session.RecordCount));

@@ -11,32 +11,6 @@
 
 namespace vuvi::test {
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "vuvi-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern + "/";
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-bool TempDir::Exists(const std::string& name) const {
-  return std::filesystem::exists(path_ + name);
-}
-
-std::vector<uint8_t> TempDir::Read(const std::string& name) const {
-  std::ifstream in(path_ + name, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-void TempDir::Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
-  std::ofstream out(path_ + name, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-}
-
 namespace {
 
 template <typename Record>

@@ -13,26 +13,9 @@
 #include "editor/startup.h"
 #include "platform/clock.h"
 #include "platform/scripted_console.h"
+#include "support/temp_dir.h"
 
 namespace vuvi::test {
-
-// A fresh directory under /tmp, removed with everything in it at the end of the test.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  // Ends in '/'.
-  const std::string& Path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + name; }
-  bool Exists(const std::string& name) const;
-  std::vector<uint8_t> Read(const std::string& name) const;
-  void Write(const std::string& name, const std::vector<uint8_t>& bytes) const;
-
- private:
-  std::string path_;
-};
 
 // Record n of USERS.BBS and record k of WUSERS.BBS as they are on disk now.
 UserRecord UserAt(const TempDir& dir, int n);
