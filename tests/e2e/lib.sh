@@ -102,54 +102,46 @@ e2e_pane() {
   e2e_tmux display-message -p -t "$E2E_SESSION" "$1"
 }
 
-# e2e_wait_for TEXT [SECONDS] : waits until the pane shows TEXT (a fixed string).
-e2e_wait_for() {
-  local text="$1" limit="${2:-$E2E_TIMEOUT}" waited=0
-  until e2e_capture | grep -qF -- "$text"; do
-    [ "$waited" -ge $((limit * 20)) ] && e2e_fail "timed out waiting for: $text"
+# e2e_poll SECONDS WHAT COMMAND... : runs COMMAND every 50 ms until it succeeds; fails the test
+# with "timed out waiting for WHAT" after SECONDS.
+e2e_poll() {
+  local limit="$1" what="$2" waited=0
+  shift 2
+  until "$@"; do
+    [ "$waited" -ge $((limit * 20)) ] && e2e_fail "timed out waiting for $what"
     sleep 0.05
     waited=$((waited + 1))
   done
+}
+
+e2e_shows() { e2e_capture | grep -q "$1" -- "$2"; }
+e2e_hides() { ! e2e_shows -F "$1"; }
+e2e_pane_is() { [ "$(e2e_pane "$1")" = "$2" ]; }
+e2e_ended() { [ -f "$E2E_DIR/exit_code" ]; }
+
+# e2e_wait_for TEXT [SECONDS] : waits until the pane shows TEXT (a fixed string).
+e2e_wait_for() {
+  e2e_poll "${2:-$E2E_TIMEOUT}" "\"$1\"" e2e_shows -F "$1"
 }
 
 # e2e_wait_for_re REGEX [SECONDS] : the same with an extended regular expression.
 e2e_wait_for_re() {
-  local regex="$1" limit="${2:-$E2E_TIMEOUT}" waited=0
-  until e2e_capture | grep -qE -- "$regex"; do
-    [ "$waited" -ge $((limit * 20)) ] && e2e_fail "timed out waiting for /$regex/"
-    sleep 0.05
-    waited=$((waited + 1))
-  done
+  e2e_poll "${2:-$E2E_TIMEOUT}" "/$1/" e2e_shows -E "$1"
 }
 
 # e2e_wait_gone TEXT [SECONDS] : waits until the pane no longer shows TEXT.
 e2e_wait_gone() {
-  local text="$1" limit="${2:-$E2E_TIMEOUT}" waited=0
-  while e2e_capture | grep -qF -- "$text"; do
-    [ "$waited" -ge $((limit * 20)) ] && e2e_fail "timed out waiting for the end of: $text"
-    sleep 0.05
-    waited=$((waited + 1))
-  done
+  e2e_poll "${2:-$E2E_TIMEOUT}" "the end of: $1" e2e_hides "$1"
 }
 
 # e2e_wait_pane FORMAT VALUE [SECONDS] : waits until a pane format has this value.
 e2e_wait_pane() {
-  local format="$1" value="$2" limit="${3:-$E2E_TIMEOUT}" waited=0
-  until [ "$(e2e_pane "$format")" = "$value" ]; do
-    [ "$waited" -ge $((limit * 20)) ] && e2e_fail "timed out waiting for $format = $value"
-    sleep 0.05
-    waited=$((waited + 1))
-  done
+  e2e_poll "${3:-$E2E_TIMEOUT}" "$1 = $2" e2e_pane_is "$1" "$2"
 }
 
 # e2e_wait_exit [SECONDS] : waits for the program to end and prints its exit code.
 e2e_wait_exit() {
-  local limit="${1:-$E2E_TIMEOUT}" waited=0
-  until [ -f "$E2E_DIR/exit_code" ]; do
-    [ "$waited" -ge $((limit * 20)) ] && e2e_fail "the program did not end"
-    sleep 0.05
-    waited=$((waited + 1))
-  done
+  e2e_poll "${1:-$E2E_TIMEOUT}" "the program to end" e2e_ended
   cat "$E2E_DIR/exit_code"
 }
 
