@@ -10,14 +10,13 @@
 #include "editor/startup.h"
 #include "platform/clock.h"
 #include "platform/terminal_console.h"
+#include "platform/version.h"
 
 namespace {
 
 // Exit code when the editor cannot run at all (no usable terminal, an internal fault); kept
 // apart from the codes of the editor's own outcomes.
 constexpr int kCannotRun = 255;
-
-const char* const kVersion = "VUVIVUDA 1.17 (Wrenlink User File Editor)";
 
 const char* const kUsage =
     "Usage: vuvivuda [--mono] [RECORD]\n"
@@ -57,15 +56,10 @@ const char* const kUsage =
     "  255  the editor cannot run: no usable terminal, or an internal fault (message on stderr\n"
     "       or in the shell)\n";
 
-bool NoColorRequested() {
-  const char* value = std::getenv("NO_COLOR");
-  return value != nullptr && value[0] != '\0';
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool mono = NoColorRequested();
+  bool mono = false;
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -74,7 +68,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (arg == "--version") {
-      std::puts(kVersion);
+      std::puts(vuvi::kVersionLine);
       return 0;
     }
     if (arg == "--mono") {

@@ -18,7 +18,8 @@
 #include "data/name_index.h"
 #include "data/system_files.h"
 #include "data/user_record.h"
-#include "input/value_format.h"
+#include "platform/io.h"
+#include "platform/text.h"
 #include "platform/errors.h"
 #include "platform/record_file.h"
 
@@ -383,16 +384,10 @@ std::vector<DemoFile> BuildDemoFiles() {
 int WriteNewFile(const std::string& path, std::span<const uint8_t> bytes) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) return ErrorNumberFromErrno(errno);
-  size_t done = 0;
+  int err = 0;
   int error = 0;
-  while (done < bytes.size()) {
-    ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      error = ErrorNumberFromErrno(put < 0 ? errno : ENOSPC);
-      break;
-    }
-    done += static_cast<size_t>(put);
+  if (WriteAll(fd, bytes.data(), bytes.size(), -1, err) != bytes.size()) {
+    error = ErrorNumberFromErrno(err);
   }
   if (::close(fd) != 0 && error == 0) error = ErrorNumberFromErrno(errno);
   return error;

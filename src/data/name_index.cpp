@@ -1,6 +1,6 @@
 #include "data/name_index.h"
 
-#include "input/value_format.h"
+#include "platform/text.h"
 #include "platform/record_file.h"
 
 namespace vuvi {

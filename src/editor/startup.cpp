@@ -12,13 +12,14 @@
 #include "input/field_input.h"
 #include "input/value_format.h"
 #include "platform/errors.h"
+#include "platform/version.h"
 #include "screen/output.h"
 #include "screen/pages.h"
 #include "screen/text_window.h"
 
 namespace vuvi {
 
-const char* const kShutdownBanner = "Wrenlink User File Editor Version 1.17 ";
+const char* const kShutdownBanner = "Wrenlink User File Editor Version " VUVI_VERSION " ";
 const char* const kShutdownNotice = "(c) 2026 the VUVIVUDA developers. Made for Wrenlink sysops.";
 
 std::string NormalizeDir(const std::string& dir) {

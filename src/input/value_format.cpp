@@ -67,32 +67,12 @@ int16_t StrToIntDef(std::string_view text, int16_t fallback) {
   return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(*value) & 0xFFFF));
 }
 
-std::string TwoDigits(uint16_t n) {
-  std::string text = std::to_string(n);
-  if (text.size() == 1) text.insert(text.begin(), '0');
-  return text;
-}
-
 std::string FlagsToText(uint8_t bits) {
   std::string text(8, '-');
   for (int i = 0; i < 8; ++i) {
     if (bits & (1u << i)) text[i] = 'X';
   }
   return text;
-}
-
-char LoCase(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-}
-
-char UpCaseAscii(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-}
-
-std::string UpperCase(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) c = UpperCaseChar(c);
-  return result;
 }
 
 std::string CapitalizeName(std::string_view text) {

@@ -9,19 +9,17 @@
 #include <utility>
 
 #include "platform/errors.h"
+#include "platform/io.h"
+#include "platform/text.h"
 
 namespace vuvi {
 
 namespace {
 
-char AsciiUpper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-}
-
 bool SameNameIgnoringCase(const std::string& a, const char* b) {
   size_t i = 0;
   for (; i < a.size(); ++i) {
-    if (b[i] == '\0' || AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+    if (b[i] == '\0' || UpCaseAscii(a[i]) != UpCaseAscii(b[i])) return false;
   }
   return b[i] == '\0';
 }
@@ -44,43 +42,6 @@ int OpenErrorNumber(int err, const std::string& path) {
     return kErrFileNotFound;
   }
   return ErrorNumberFromErrno(err);
-}
-
-// Transfers the whole range with pread/pwrite, continuing after partial transfers and
-// signals. Returns the number of bytes moved; sets err when it stopped on an error.
-size_t ReadFully(int fd, uint8_t* out, size_t size, off_t offset, int& err) {
-  size_t done = 0;
-  err = 0;
-  while (done < size) {
-    ssize_t got = ::pread(fd, out + done, size - done, offset + static_cast<off_t>(done));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      err = errno;
-      break;
-    }
-    if (got == 0) break;
-    done += static_cast<size_t>(got);
-  }
-  return done;
-}
-
-size_t WriteFully(int fd, const uint8_t* data, size_t size, off_t offset, int& err) {
-  size_t done = 0;
-  err = 0;
-  while (done < size) {
-    ssize_t put = ::pwrite(fd, data + done, size - done, offset + static_cast<off_t>(done));
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      err = errno;
-      break;
-    }
-    if (put == 0) {
-      err = ENOSPC;
-      break;
-    }
-    done += static_cast<size_t>(put);
-  }
-  return done;
 }
 
 }  // namespace
@@ -209,7 +170,7 @@ bool RecordFile::Read(uint32_t n, std::span<uint8_t> out) const {
   if (fd_ < 0) return false;
   int err = 0;
   off_t offset = static_cast<off_t>(n) * record_size_;
-  return ReadFully(fd_, out.data(), out.size(), offset, err) == out.size();
+  return ReadAll(fd_, out.data(), out.size(), offset, err) == out.size();
 }
 
 bool RecordFile::TryWrite(uint32_t n, std::span<const uint8_t> data) {
@@ -219,7 +180,7 @@ bool RecordFile::TryWrite(uint32_t n, std::span<const uint8_t> data) {
   }
   int err = 0;
   off_t offset = static_cast<off_t>(n) * record_size_;
-  if (WriteFully(fd_, data.data(), data.size(), offset, err) != data.size()) {
+  if (WriteAll(fd_, data.data(), data.size(), offset, err) != data.size()) {
     last_error_ = err;
     return false;
   }

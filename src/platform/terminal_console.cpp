@@ -17,6 +17,7 @@
 #include <system_error>
 
 #include "platform/cp437.h"
+#include "platform/io.h"
 
 namespace vuvi {
 namespace {
@@ -69,15 +70,8 @@ int64_t NowMs() {
 
 // Async-signal-safe.
 void WriteRaw(int fd, const char* data, std::size_t length) {
-  while (length > 0) {
-    ssize_t written = write(fd, data, length);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    data += written;
-    length -= static_cast<std::size_t>(written);
-  }
+  int err = 0;
+  WriteAll(fd, reinterpret_cast<const uint8_t*>(data), length, -1, err);
 }
 
 void RestoreFromSignal() {
@@ -398,22 +392,8 @@ void TerminalConsole::Finish(const std::vector<std::string>& lines) {
 }
 
 void TerminalConsole::WriteAll(const std::string& bytes) {
-  const char* data = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t written = write(output_fd_, data, left);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN) {
-        pollfd fd{output_fd_, POLLOUT, 0};
-        poll(&fd, 1, -1);
-        continue;
-      }
-      return;  // the terminal is gone; SIGHUP ends the program
-    }
-    data += written;
-    left -= static_cast<std::size_t>(written);
-  }
+  // A failed write means the terminal is gone; SIGHUP ends the program.
+  WriteRaw(output_fd_, bytes.data(), bytes.size());
 }
 
 void TerminalConsole::UpdateSize() {

@@ -1,5 +1,7 @@
 #include "screen/pages.h"
 
+#include "platform/text.h"
+
 #include <array>
 #include <string>
 
@@ -42,10 +44,6 @@ std::string KeyBarText(uint8_t bar) {
     text += label;
   }
   return text;
-}
-
-std::string TwoDigits(int value) {
-  return {static_cast<char>('0' + value / 10 % 10), static_cast<char>('0' + value % 10)};
 }
 
 }  // namespace
@@ -104,11 +102,11 @@ void ShowClock(Screen& screen) {
   if (now.Minute == screen.LastClockMinute) return;
   screen.LastClockMinute = static_cast<uint16_t>(now.Minute);
   const std::string year = std::to_string(now.Year);
-  WriteAt(screen, 31, 1, kClockAttr, TwoDigits(now.Day));
-  WriteAt(screen, 34, 1, kClockAttr, TwoDigits(now.Month));
+  WriteAt(screen, 31, 1, kClockAttr, TwoDigits(static_cast<uint16_t>(now.Day)));
+  WriteAt(screen, 34, 1, kClockAttr, TwoDigits(static_cast<uint16_t>(now.Month)));
   WriteAt(screen, 37, 1, kClockAttr, year.size() > 2 ? year.substr(2) : std::string());
-  WriteAt(screen, 41, 1, kClockAttr, TwoDigits(now.Hour));
-  WriteAt(screen, 44, 1, kClockAttr, TwoDigits(now.Minute));
+  WriteAt(screen, 41, 1, kClockAttr, TwoDigits(static_cast<uint16_t>(now.Hour)));
+  WriteAt(screen, 44, 1, kClockAttr, TwoDigits(static_cast<uint16_t>(now.Minute)));
 }
 
 void ShowKeyBar(Screen& screen, uint8_t bar) {

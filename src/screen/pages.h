@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "platform/version.h"
 #include "screen/screen.h"
 
 namespace vuvi {
@@ -12,7 +13,7 @@ namespace vuvi {
 // The program title set into the bottom frame line (row 24, columns 8-73): name and version,
 // then the maker's notice.
 inline constexpr std::string_view kProgramTitle =
-    " VUVIVUDA 1.17  (c) 2026 the VUVIVUDA developers for Wrenlink BBS ";
+    " VUVIVUDA " VUVI_VERSION "  (c) 2026 the VUVIVUDA developers for Wrenlink BBS ";
 static_assert(kProgramTitle.size() == 66);
 
 // Key bars for ShowKeyBar: the browse bar, the browse bar with Shift held, the (empty) bars with

@@ -1,5 +1,7 @@
 #include "search/sort_engine.h"
 
+#include "platform/io.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -58,26 +60,14 @@ bool SortWorkFile::Create(const std::string& dir) {
 
 bool SortWorkFile::WriteAt(uint64_t offset, const uint8_t* data, size_t bytes) {
   if (fd_ < 0) return false;
-  size_t done = 0;
-  while (done < bytes) {
-    ssize_t n = ::pwrite(fd_, data + done, bytes - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
+  int err = 0;
+  return WriteAll(fd_, data, bytes, static_cast<off_t>(offset), err) == bytes;
 }
 
 bool SortWorkFile::ReadAt(uint64_t offset, uint8_t* data, size_t bytes) {
   if (fd_ < 0) return false;
-  size_t done = 0;
-  while (done < bytes) {
-    ssize_t n = ::pread(fd_, data + done, bytes - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
+  int err = 0;
+  return ReadAll(fd_, data, bytes, static_cast<off_t>(offset), err) == bytes;
 }
 
 void SortWorkFile::CloseAndDelete() {
