@@ -19,6 +19,11 @@ void WriteCurrentExtra(Session& session) {
   session.ExtraFile.Write(static_cast<uint32_t>(session.User.ExtraIndex()), session.Extra.Bytes);
 }
 
+void MarkCurrentStored(Session& session) {
+  session.StoredUser = session.User;
+  session.StoredExtra = session.Extra;
+}
+
 uint32_t UsersOnDisk(const Session& session) {
   return session.UsersFile.Count();
 }

@@ -36,6 +36,10 @@ struct Session {
 
   UserRecord User;
   ExtraUserRecord Extra;
+  // The current records as they were when last loaded from or written to the user files; a
+  // write merges the sysop's changes against these and what the files hold by then.
+  UserRecord StoredUser;
+  ExtraUserRecord StoredExtra;
   SystemInfo SysInfo;
   MessageInfo MsgInfo;
   MainConfig Config;
@@ -65,6 +69,8 @@ struct Session {
 void WriteCurrentUser(Session& session);
 // Writes the current extra buffer to record ExtraIndex of WUSERS.BBS (failure: run-time error).
 void WriteCurrentExtra(Session& session);
+// The current buffers now equal what the user files hold (after a load, a write or an append).
+void MarkCurrentStored(Session& session);
 // Records USERS.BBS holds now.
 uint32_t UsersOnDisk(const Session& session);
 // A name in the current directory (WorkDir), resolved case-insensitively.
