@@ -13,10 +13,10 @@
 #include <string>
 #include <thread>
 
+#include "app/startup.h"
 #include "data/extra_user_record.h"
 #include "data/user_record.h"
 #include "editor/session.h"
-#include "editor/startup.h"
 #include "platform/renderer.h"
 #include "platform/scripted_console.h"
 #include "pseudo_terminal.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "app/startup.h"
 #include "data/demo_directory.h"
 #include "editor/session.h"
-#include "editor/startup.h"
 #include "platform/clock.h"
 #include "platform/terminal_console.h"
 #include "platform/version.h"

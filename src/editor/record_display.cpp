@@ -2,14 +2,15 @@
 
 #include <string>
 
+#include "editor/record_fields.h"
 #include "input/calendar.h"
 #include "input/value_format.h"
 #include "screen/output.h"
+#include "screen/pages.h"
 
 namespace vuvi {
 namespace {
 
-constexpr uint8_t kValueAttr = 0x0E;
 constexpr uint8_t kMarkerSet = 0xFE;    // ■
 constexpr uint8_t kMarkerClear = 0xFA;  // ·
 
@@ -34,20 +35,6 @@ class RecordPainter {
  public:
   explicit RecordPainter(Session& session) : s_(session), screen_(session.screen) {}
 
-  void UserValue(int column, int row, int width, const std::string& text) {
-    WriteAt(screen_, column, row, kValueAttr, std::string(width, ' '));
-    WriteAt(screen_, column, row, kValueAttr, text);
-  }
-
-  // A value of the extra record: dashes across its area when the user has none.
-  void ExtraValue(int column, int row, int width, const std::string& text) {
-    if (!s_.HasExtra()) {
-      WriteAt(screen_, column, row, kValueAttr, std::string(width, '-'));
-      return;
-    }
-    UserValue(column, row, width, text);
-  }
-
   void Marker(int row, bool set) { ShowMarker(screen_, row, set); }
 
   void ExtraMarker(int row, uint16_t bit) {
@@ -61,9 +48,7 @@ class RecordPainter {
   void TitleAndPanel() {
     const UserRecord& u = s_.User;
     WriteAt(screen_, 11, 1, 0x0F, RightAligned(IntToStr(s_.CurrentRecord), 5));
-    const bool deleted = (u.Attrib() & attrib::kDeleted) != 0;
-    WriteAt(screen_, 60, 2, deleted ? 0x0C : 0x0B, "Deleted");
-    Marker(2, deleted);
+    ShowDeletedMark(s_);
     const uint8_t rows3to8[] = {attrib::kAnsiGraphics,        attrib::kScreenClears,
                                 attrib::kMorePrompts,         attrib::kNoKill,
                                 attrib::kIgnoreDownloadHours, attrib::kFullScreenEdit};
@@ -73,62 +58,23 @@ class RecordPainter {
     for (int i = 0; i < 4; ++i) ExtraMarker(9 + i, rows9to12[i]);
   }
 
+  void Fields(int page) {
+    for (const RecordField& field : PageFields(page)) ShowField(s_, field, kValueAttr);
+  }
+
   void PageOne() {
-    const UserRecord& u = s_.User;
-    const ExtraUserRecord& e = s_.Extra;
-    Clock& clock = screen_.clock;
-    UserValue(16, 2, 35, u.Name());
-    ExtraValue(16, 3, 35, e.Alias());
-    UserValue(16, 4, 25, u.City());
-    UserValue(16, 5, 15, std::string(u.Password().size(), '*'));
-    UserValue(16, 6, 5, IntToStr(u.Security()));
-    UserValue(16, 8, 12, u.HomePhone());
-    UserValue(44, 8, 12, u.DataPhone());
-    UserValue(16, 10, 8, ShownDate(u.LastDate()));
-    UserValue(44, 10, 5, NormalizeTime(u.LastTime()));
-    ExtraValue(16, 11, 8, ShownDate(e.FirstDate()));
-    ExtraValue(44, 11, 5, NormalizeTime(e.FirstTime()));
-    ExtraValue(16, 12, 8, ShownDate(e.BirthDate()));
-    UserValue(44, 12, 3, AgeText(clock, e.BirthDate()));
-    ExtraValue(16, 13, 8, ShownDate(e.ExpireDate()));
-    UserValue(44, 13, 4, DaysLeftText(clock, e.ExpireDate()));
-    UserValue(16, 15, 5, IntToStr(u.Uploads()));
-    UserValue(44, 15, 5, IntToStr(u.UploadKb()));
-    UserValue(16, 16, 5, IntToStr(u.Downloads()));
-    UserValue(44, 16, 5, IntToStr(u.DownloadKb()));
-    UserValue(16, 17, 5, IntToStr(u.Calls()));
-    UserValue(44, 17, 5, IntToStr(u.MsgsPosted()));
-    ExtraValue(16, 18, 8, IntToStr(e.TotalMinutes()));
-    ExtraValue(44, 18, 5, IntToStr(e.BankMinutes()));
-    UserValue(16, 20, 5, IntToStr(u.TodayKb()));
-    UserValue(44, 20, 5, IntToStr(u.ElapsedMinutes()));
-    ExtraValue(16, 21, 3, IntToStr(e.TodayCalls()));
-    ExtraValue(16, 22, 39, e.Comment().substr(0, 39));
+    Fields(1);
+    ShowAge(s_);
+    ShowDaysLeft(s_);
     for (int set = 0; set < 4; ++set) {
-      WriteAt(screen_, 68, 18 + set, kValueAttr, FlagsToText(u.Flags(set)));
+      WriteAt(screen_, 68, 18 + set, kValueAttr, FlagsToText(s_.User.Flags(set)));
     }
     ExtraMarker(13, attrib2::kCombinedMailCheck);
     ExtraMarker(14, attrib2::kNoHotkeys);
   }
 
   void PageTwo() {
-    const UserRecord& u = s_.User;
-    const ExtraUserRecord& e = s_.Extra;
-    UserValue(16, 3, 35, u.Name());
-    ExtraValue(16, 5, 12, e.ViewFile());
-    ExtraValue(16, 6, 8, e.FirstMenu());
-    ExtraValue(16, 7, 8, e.LanguageFile());
-    UserValue(16, 8, 3, IntToStr(u.ScreenLength()));
-    UserValue(16, 10, 5, IntToStr(u.Credit()));
-    UserValue(16, 11, 5, IntToStr(u.Pending()));
-    UserValue(16, 13, 5, IntToStr(u.HighMsgRead()));
-    if (s_.HasExtra()) {
-      WriteAt(screen_, 16, 14, kValueAttr, std::string(1, static_cast<char>(e.DefaultProtocol())));
-      WriteAt(screen_, 16, 15, kValueAttr, (e.Attrib2() & attrib2::kFemale) ? "Female" : " Male ");
-    } else {
-      WriteAt(screen_, 16, 14, kValueAttr, "-");
-      WriteAt(screen_, 16, 15, kValueAttr, "------");
-    }
+    Fields(2);
     ExtraMarker(14, attrib2::kDeleteAfterView);
     ExtraMarker(15, attrib2::kViewOnlyOnce);
     ExtraMarker(16, attrib2::kFileViewed);
@@ -175,6 +121,30 @@ std::string AgeText(Clock& clock, std::string_view birthDate) {
 std::string DaysLeftText(Clock& clock, std::string_view expireDate) {
   const uint16_t days = DaysLeft(clock, expireDate);
   return days < 10000 ? RightAligned(IntToStr(days), 4) : "????";
+}
+
+void ShowScreenPage(Session& session, int page) {
+  session.ScreenPage = static_cast<uint8_t>(page);
+  ShowPage(session.screen, page, UsersOnDisk(session));
+  ShowRecord(session);
+}
+
+void ShowDeletedMark(Session& session) {
+  const bool deleted = session.User.HasAttrib(attrib::kDeleted);
+  WriteAt(session.screen, 60, 2, deleted ? 0x0C : 0x0B, "Deleted");
+  ShowMarker(session.screen, 2, deleted);
+}
+
+void ShowAge(Session& session) {
+  WriteAt(session.screen, 44, 12, kValueAttr, "   ");
+  WriteAt(session.screen, 44, 12, kValueAttr,
+          AgeText(session.screen.clock, session.Extra.BirthDate()));
+}
+
+void ShowDaysLeft(Session& session) {
+  WriteAt(session.screen, 44, 13, kValueAttr, "    ");
+  WriteAt(session.screen, 44, 13, kValueAttr,
+          DaysLeftText(session.screen.clock, session.Extra.ExpireDate()));
 }
 
 void ShowRecord(Session& session) {

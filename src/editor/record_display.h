@@ -10,6 +10,15 @@ namespace vuvi {
 
 void ShowRecord(Session& session);
 
+// Makes page 1 or 2 the one on screen: its template, then the current user's values.
+void ShowScreenPage(Session& session, int page);
+
+// Parts of the page drawn again on their own after a change: the Deleted label and its marker,
+// the age beside the birthday, the days left beside the expiration date.
+void ShowDeletedMark(Session& session);
+void ShowAge(Session& session);
+void ShowDaysLeft(Session& session);
+
 // Whole years from a stored birthday MM-DD-YY to today; 255 = no age.
 uint8_t AgeFromBirthDate(Clock& clock, std::string_view birthDate);
 

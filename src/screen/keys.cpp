@@ -2,7 +2,9 @@
 
 #include <string_view>
 
+#include "screen/help_contexts.h"
 #include "screen/output.h"
+#include "screen/pages.h"
 #include "screen/popup.h"
 #include "screen/text_window.h"
 
@@ -21,13 +23,13 @@ struct ConfirmText {
 ConfirmText ConfirmTextOf(uint8_t kind, uint16_t currentHelpContext) {
   switch (kind) {
     case kConfirmSave:
-      return {" Save changes ? ", "    Do you want to save changes ?", 13};
+      return {" Save changes ? ", "    Do you want to save changes ?", help::kConfirmSave};
     case kConfirmAddUser:
-      return {" Add user ? ", "      Add one user to userfiles ? ", 59};
+      return {" Add user ? ", "      Add one user to userfiles ? ", help::kConfirmAddUser};
     case kConfirmTrashcan:
-      return {" Confirm ", "      Add this user to trashcan ? ", 61};
+      return {" Confirm ", "      Add this user to trashcan ? ", help::kTrashcan};
     case kConfirmVip:
-      return {" Confirm ", "      Add this user to VIP.CTL ? ", 64};
+      return {" Confirm ", "      Add this user to VIP.CTL ? ", help::kVip};
     default:
       return {"", "", currentHelpContext};
   }
@@ -57,17 +59,30 @@ void DrawButtons(Screen& screen, uint8_t choice) {
 
 }  // namespace
 
-uint16_t GetKey(Screen& screen) {
+void SleepUntilEvent(Screen& screen) {
+  ReleaseTimeSlice(screen);
+  screen.Present();
+  screen.console.WaitForEvent(screen.clock.MillisecondsToNextMinute());
+}
+
+uint16_t WaitForKey(Screen& screen, const std::function<void()>& idle) {
   for (;;) {
     if (std::optional<uint16_t> key = screen.console.PollKey()) return *key;
-    // Nothing waiting: keep the title-line clock current (not while the access password is
-    // asked, when the page is not on the screen yet), show the screen, and sleep until a key
-    // arrives or the minute turns.
-    if (!screen.PasswordMode && screen.IdleHook) screen.IdleHook();
-    ReleaseTimeSlice(screen);
-    screen.Present();
-    screen.console.WaitForEvent(screen.clock.MillisecondsToNextMinute());
+    if (idle) idle();
+    SleepUntilEvent(screen);
   }
+}
+
+uint16_t GetKey(Screen& screen) {
+  // The clock is not kept while the access password is asked: the page is not on the screen
+  // yet.
+  return WaitForKey(screen, [&screen] {
+    if (!screen.PasswordMode && screen.IdleHook) screen.IdleHook();
+  });
+}
+
+uint16_t IdleKeyWait(Screen& screen) {
+  return WaitForKey(screen, [&screen] { ShowClock(screen); });
 }
 
 uint8_t AskConfirm(Screen& screen, uint8_t kind) {

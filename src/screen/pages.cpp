@@ -1,10 +1,9 @@
 #include "screen/pages.h"
 
-#include "platform/text.h"
-
 #include <array>
 #include <string>
 
+#include "platform/text.h"
 #include "screen/output.h"
 #include "screen/page_images.h"
 
@@ -119,16 +118,6 @@ void ShowKeyBar(Screen& screen, uint8_t bar) {
 
 bool ShiftKeysDown(Screen& screen, uint8_t mask) {
   return (screen.console.ShiftState() & mask) != 0;
-}
-
-uint16_t IdleKeyWait(Screen& screen) {
-  for (;;) {
-    if (std::optional<uint16_t> key = screen.console.PollKey()) return *key;
-    ShowClock(screen);
-    ReleaseTimeSlice(screen);
-    screen.Present();
-    screen.console.WaitForEvent(screen.clock.MillisecondsToNextMinute());
-  }
 }
 
 }  // namespace vuvi

@@ -40,7 +40,4 @@ void ShowKeyBar(Screen& screen, uint8_t bar);
 // True when any of the BIOS shift-state bits in mask is held.
 bool ShiftKeysDown(Screen& screen, uint8_t mask);
 
-// Waits for a key while keeping the clock running; returns scan code x 256 + character.
-uint16_t IdleKeyWait(Screen& screen);
-
 }  // namespace vuvi

@@ -38,7 +38,7 @@ struct PopupRecord {
 };
 
 struct Screen {
-  Screen(Console& console, Clock& clock) : console(console), clock(clock) {}
+  Screen(Console& device, Clock& timeSource) : console(device), clock(timeSource) {}
 
   Console& console;
   Clock& clock;

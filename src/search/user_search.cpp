@@ -15,6 +15,7 @@
 #include "input/line_editor.h"
 #include "input/value_format.h"
 #include "platform/errors.h"
+#include "screen/help_contexts.h"
 #include "screen/keys.h"
 #include "screen/output.h"
 #include "screen/popup.h"
@@ -189,7 +190,6 @@ void CollectHits(SearchRun& run, Sorter& sorter) {
 
 // The field menu over the " Search user " popup; returns the field chosen, 0 for Esc.
 uint16_t ChooseSearchField(Screen& screen) {
-  screen.HelpContext = 6;
   OpenPopup(screen, 20, 5, 60, 16, " Search user ", 0x71, 0x70);
   screen.TextAttr = kPopupAttr;
   ClearWindow(screen);
@@ -244,7 +244,7 @@ uint16_t ChooseHit(Session& session, const HitList& hits) {
   ClearWindow(screen);
   WriteLine(screen, "Use <Up>, <Down>, <PgDn>, <PgUp>, <End>, <Home> Keys to Select User,");
   WriteText(screen, "<ENTER> Jump to selected user, <ESC> Abort");
-  screen.HelpContext = 69;
+  screen.HelpContext = help::kResultList;
   const ListColours colours =
       screen.IsColour() ? ListColours{0x0B, 0x09, 0x07, 0x1E} : ListColours{0x0F, 0x0F, 0x07, 0x70};
   const uint16_t chosen =

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "app/startup.h"
 #include "data/extra_user_record.h"
 #include "data/user_record.h"
 #include "editor/session.h"
-#include "editor/startup.h"
 #include "platform/clock.h"
 #include "platform/scripted_console.h"
 #include "support/temp_dir.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "editor/browse_loop.h"
-#include "editor/startup.h"
+#include "app/browse_loop.h"
+#include "app/startup.h"
 
 namespace vuvi {
 namespace {

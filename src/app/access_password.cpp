@@ -1,4 +1,4 @@
-#include "editor/access_password.h"
+#include "app/access_password.h"
 
 #include <string>
 

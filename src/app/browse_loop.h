@@ -16,7 +16,4 @@ uint16_t NextRecord(uint16_t current, uint16_t count);
 uint16_t TenRecordsOn(uint16_t current, uint16_t count);
 uint16_t TenRecordsBack(uint16_t current, uint16_t count);
 
-// Alt-D: flips Deleted, writes the user record, redraws the panel's first row.
-void ToggleDeleted(Session& session);
-
 }  // namespace vuvi

@@ -1,9 +1,9 @@
-#include "editor/new_user.h"
+#include "commands/new_user.h"
 
 #include "data/extra_user_record.h"
-#include "editor/edit_mode.h"
 #include "editor/record_display.h"
 #include "input/value_format.h"
+#include "screen/help_contexts.h"
 #include "screen/keys.h"
 #include "screen/output.h"
 
@@ -23,14 +23,14 @@ std::string CurrentDateText(Clock& clock) {
          TwoDigits(static_cast<uint16_t>(now.Day)) + "-" + TwoDigits(static_cast<uint16_t>(year));
 }
 
-void AddNewUser(Session& session) {
+bool AddNewUser(Session& session) {
   Screen& screen = session.screen;
-  if (AskConfirm(screen, kConfirmAddUser) != kAnswerYes) return;
+  if (AskConfirm(screen, kConfirmAddUser) != kAnswerYes) return false;
   const uint32_t users = session.UsersFile.Count();
   const uint32_t extras = session.ExtraFile.Count();
   // Record numbers are 16-bit; a full user file takes no more users.
-  if (users >= 0xFFFF || extras > 0x7FFF) return;
-  screen.HelpContext = 3;
+  if (users >= 0xFFFF || extras > 0x7FFF) return false;
+  screen.HelpContext = help::kEditMode;
 
   Clock& clock = screen.clock;
   UserRecord& user = session.User;
@@ -68,8 +68,9 @@ void AddNewUser(Session& session) {
   if (session.LastReadFile.Count() == users) session.LastReadFile.Write(users, lastRead.Bytes);
 
   WriteAt(screen, 17, 1, 0x0F, IntToStr(session.RecordCount));
+  MarkCurrentStored(session);
   ShowRecord(session);
-  EditRecord(session);
+  return true;
 }
 
 }  // namespace vuvi

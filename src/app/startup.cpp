@@ -1,13 +1,14 @@
-#include "editor/startup.h"
+#include "app/startup.h"
 
 #include <unistd.h>
 
 #include <filesystem>
 
+#include "app/access_password.h"
+#include "app/browse_loop.h"
+#include "commands/edit_mode.h"
+#include "commands/new_user.h"
 #include "data/system_files.h"
-#include "editor/access_password.h"
-#include "editor/browse_loop.h"
-#include "editor/new_user.h"
 #include "help/show_help.h"
 #include "input/field_input.h"
 #include "input/value_format.h"
@@ -122,7 +123,7 @@ void StartUp(Session& session, const std::string& wren, const std::vector<std::s
   const uint32_t onDisk = UsersOnDisk(session);
   session.ScreenPage = 1;
   ShowPage(screen, 1, onDisk);
-  ShowKeyBar(screen, 1);
+  ShowKeyBar(screen, kKeyBarBrowse);
 
   // Record numbers are 16-bit: a larger file is shown up to its 65,535th record.
   session.RecordCount = static_cast<uint16_t>(onDisk > 0xFFFF ? 0xFFFF : onDisk);
@@ -133,7 +134,7 @@ void StartUp(Session& session, const std::string& wren, const std::vector<std::s
   ShowClock(screen);
 
   if (session.RecordCount == 0) {
-    AddNewUser(session);
+    if (AddNewUser(session)) EditRecord(session);
     if (session.RecordCount == 0) {
       ResetWindow(screen);
       screen.TextAttr = 0x07;

@@ -7,7 +7,9 @@
 
 namespace vuvi {
 
-void AddNewUser(Session& session);
+// Asks, then appends a user with the defaults and makes it current; false when none was added.
+// The caller goes on to edit mode on the new user.
+bool AddNewUser(Session& session);
 
 // HH:MM and MM-DD-YY of the clock, as new records store them.
 std::string CurrentTimeText(Clock& clock);

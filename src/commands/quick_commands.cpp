@@ -1,4 +1,4 @@
-#include "editor/quick_commands.h"
+#include "commands/quick_commands.h"
 
 #include <algorithm>
 #include <optional>
@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "editor/record_display.h"
+#include "editor/record_fields.h"
 #include "input/field_editors.h"
 #include "input/line_editor.h"
 #include "input/value_format.h"
@@ -23,6 +24,8 @@ constexpr uint8_t kArrowAttr = 0x01;
 constexpr uint8_t kFieldAttr = 0x0E;
 constexpr int32_t kMaxSecurity = 32500;
 constexpr int32_t kMaxTotalCalls = 999999999;
+constexpr int kAliasField = 2;
+constexpr int kCityField = 3;
 
 // Opens one of the small input popups: framed and titled in 70h, cleared, prompt written.
 void OpenPromptPopup(Screen& screen, int x2, std::string_view title, std::string_view prompt) {
@@ -50,17 +53,9 @@ std::optional<int32_t> SecurityFromText(std::string_view text) {
   return value;
 }
 
-// Writes a text field of page 1 again: blanks over its whole width, then the new value.
-void RedrawPage1Text(Session& session, int row, int width, const std::string& value) {
-  if (session.ScreenPage != 1) return;
-  WriteAt(session.screen, 16, row, 0x07, std::string(width, ' '));
-  WriteAt(session.screen, 16, row, kFieldAttr, value);
-}
-
-void ShowScreenPage(Session& session, int page) {
-  session.ScreenPage = static_cast<uint8_t>(page);
-  ShowPage(session.screen, page, UsersOnDisk(session));
-  ShowRecord(session);
+// Draws a field of page 1 again after a one-key change; the other page shows it later.
+void RedrawOnPageOne(Session& session, int field) {
+  if (session.ScreenPage == 1) ShowField(session, EditField(field), 0x07);
 }
 
 }  // namespace
@@ -81,7 +76,6 @@ void SetSecurity(Session& session) {
 void JumpToRecord(Session& session, char digit) {
   Screen& screen = session.screen;
   OpenPromptPopup(screen, 46, " Jump To ", "Enter User Pointer:");
-  screen.HelpContext = 2;
   // Overwrite mode keeps the digit already in the field and appends what is typed next.
   const bool insertMode = session.input.InsertMode;
   session.input.InsertMode = false;
@@ -98,16 +92,22 @@ void JumpToRecord(Session& session, char digit) {
   ClosePopup(screen);
 }
 
+void ToggleDeleted(Session& session) {
+  session.User.SetAttrib(session.User.Attrib() ^ attrib::kDeleted);
+  WriteCurrentUser(session);
+  ShowDeletedMark(session);
+}
+
 void CapitalizeCity(Session& session) {
   session.User.SetCity(CapitalizeName(session.User.City()));
-  RedrawPage1Text(session, 4, 25, session.User.City());
+  RedrawOnPageOne(session, kCityField);
   WriteCurrentUser(session);
 }
 
 void CapitalizeAlias(Session& session) {
   if (!session.HasExtra()) return;
   session.Extra.SetAlias(CapitalizeName(session.Extra.Alias()));
-  RedrawPage1Text(session, 3, 35, session.Extra.Alias());
+  RedrawOnPageOne(session, kAliasField);
   WriteCurrentExtra(session);
 }
 
@@ -115,10 +115,9 @@ void EditSystemTotals(Session& session) {
   Screen& screen = session.screen;
   FieldInput& input = session.input;
 
-  screen.HelpContext = 72;
   const bool switchedPage = session.ScreenPage == 1;
   if (switchedPage) ShowScreenPage(session, 2);
-  ShowKeyBar(screen, 5);
+  ShowKeyBar(screen, kKeyBarEdit);
 
   input.EditAttr = 0x0F;
   input.DoneAttr = 0x07;
@@ -151,7 +150,7 @@ void EditSystemTotals(Session& session) {
   input.DoneAttr = kFieldAttr;
   SetCursorShape(screen, kHiddenCursor);
   if (switchedPage) ShowScreenPage(session, 1);
-  ShowKeyBar(screen, 1);
+  ShowKeyBar(screen, kKeyBarBrowse);
 }
 
 }  // namespace vuvi

@@ -1,0 +1,121 @@
+#include "app/browse_commands.h"
+
+#include <algorithm>
+
+#include "app/browse_loop.h"
+#include "commands/edit_mode.h"
+#include "commands/quick_commands.h"
+#include "editor/record_display.h"
+#include "help/show_help.h"
+#include "platform/key_codes.h"
+#include "screen/help_contexts.h"
+#include "screen/output.h"
+#include "search/user_search.h"
+
+namespace vuvi {
+namespace {
+
+void Quit(Session& session, uint16_t) {
+  session.QuitRequested = true;
+}
+
+void Help(Session& session, uint16_t) {
+  ShowHelp(session);
+}
+
+void Edit(Session& session, uint16_t) {
+  EditRecord(session);
+}
+
+void Search(Session& session, uint16_t) {
+  SearchUsers(session);
+}
+
+void Security(Session& session, uint16_t) {
+  SetSecurity(session);
+  ShowRecord(session);
+  SetCursorShape(session.screen, kHiddenCursor);
+}
+
+void Jump(Session& session, uint16_t digit) {
+  JumpToRecord(session, static_cast<char>(digit));
+  SetCursorShape(session.screen, kHiddenCursor);
+}
+
+void PageOne(Session& session, uint16_t) {
+  if (session.ScreenPage != 1) ShowScreenPage(session, 1);
+}
+
+void PageTwo(Session& session, uint16_t) {
+  if (session.ScreenPage != 2) ShowScreenPage(session, 2);
+}
+
+void First(Session& session, uint16_t) {
+  session.CurrentRecord = 0;
+}
+
+void Last(Session& session, uint16_t) {
+  session.CurrentRecord = static_cast<uint16_t>(session.RecordCount - 1);
+}
+
+void Previous(Session& session, uint16_t) {
+  session.CurrentRecord = PreviousRecord(session.CurrentRecord, session.RecordCount);
+}
+
+void Next(Session& session, uint16_t) {
+  session.CurrentRecord = NextRecord(session.CurrentRecord, session.RecordCount);
+}
+
+void TenBack(Session& session, uint16_t) {
+  session.CurrentRecord = TenRecordsBack(session.CurrentRecord, session.RecordCount);
+}
+
+void TenOn(Session& session, uint16_t) {
+  session.CurrentRecord = TenRecordsOn(session.CurrentRecord, session.RecordCount);
+}
+
+template <void (*Command)(Session&)>
+void Plain(Session& session, uint16_t) {
+  Command(session);
+}
+
+// clang-format off
+constexpr BrowseCommand kCommands[] = {
+    {{key::F1}, help::kBrowse, Help},
+    {{key::F2}, help::kEditMode, Edit},
+    {{key::F4}, help::kSearch, Search},
+    {{key::F10, key::AltX, key::Esc}, kOwnHelpContext, Quit},
+    {{key::ShiftF2}, kOwnHelpContext, Plain<CapitalizeCity>},
+    {{key::ShiftF3}, kOwnHelpContext, Plain<CapitalizeAlias>},
+    {{key::ShiftF4}, help::kSystemTotals, Plain<EditSystemTotals>},
+    {{key::AltS}, help::kSecurity, Security},
+    {{key::AltD}, kOwnHelpContext, Plain<ToggleDeleted>},
+    {{key::PgUp}, kOwnHelpContext, PageOne},
+    {{key::PgDn}, kOwnHelpContext, PageTwo},
+    {{key::Home, key::CtrlHome, key::CtrlPgUp}, kOwnHelpContext, First},
+    {{key::End, key::CtrlEnd, key::CtrlPgDn}, kOwnHelpContext, Last},
+    {{key::Up, key::Left, '-'}, kOwnHelpContext, Previous},
+    {{key::Down, key::Right, '+'}, kOwnHelpContext, Next},
+    {{key::CtrlLeft}, kOwnHelpContext, TenBack},
+    {{key::CtrlRight}, kOwnHelpContext, TenOn},
+    {{'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'}, help::kJumpTo, Jump},
+};
+// clang-format on
+
+}  // namespace
+
+std::span<const BrowseCommand> BrowseCommands() {
+  return kCommands;
+}
+
+const BrowseCommand* FindBrowseCommand(uint16_t key) {
+  if (key == 0) return nullptr;
+  for (const BrowseCommand& command : kCommands) {
+    if (std::find(command.Keys.begin(), command.Keys.end(), key) != command.Keys.end()) {
+      return &command;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace vuvi
