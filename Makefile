@@ -1,13 +1,16 @@
 # make demo  - install what is missing, build, create demo/ and run the editor on it
-# make test  - install what is missing, build (plain and with sanitizers) and run every test
+# make test  - install what is missing, check the formatting, build (plain, with sanitizers and
+#              with clang++) and run every test
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+CLANG_BUILD ?= build-clang
 DEMO_DIR   ?= demo
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
-PACKAGES := cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev tmux locales
-.PHONY: all deps build build-asan test demo clean format
+PACKAGES := cmake ninja-build g++ clang clang-format libgtest-dev libgmock-dev libbenchmark-dev \
+            tmux locales
+.PHONY: all deps build build-asan build-clang test demo clean format format-check
 
 all: build
 
@@ -32,21 +35,34 @@ build-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVUVI_SANITIZE=ON -DVUVI_BENCH=OFF >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
-test: build build-asan
+# The same tree built by clang++, without the benchmarks.
+build-clang: deps
+	CXX=clang++ cmake -S . -B $(CLANG_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVUVI_BENCH=OFF >/dev/null
+	cmake --build $(CLANG_BUILD) -j $(JOBS)
+
+test: format-check build build-asan build-clang
 	@status=0; \
 	echo "== tests (release build) =="; \
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) || status=1; \
 	echo "== tests (AddressSanitizer + UndefinedBehaviorSanitizer) =="; \
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) || status=1; \
+	echo "== tests (clang++ build) =="; \
+	ctest --test-dir $(CLANG_BUILD) --output-on-failure -j $(JOBS) || status=1; \
 	exit $$status
 
 demo: build
 	@if [ ! -e $(DEMO_DIR) ]; then $(BUILD)/vuvivuda --make-demo $(DEMO_DIR); fi
 	cd $(DEMO_DIR) && WREN="$$(pwd)" ../$(BUILD)/vuvivuda
 
+SOURCES = find src tests bench tools \( -name '*.cpp' -o -name '*.h' \) -print
+
 format:
-	find src tests bench tools -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+	$(SOURCES) | xargs clang-format -i
+
+# Fails when a source file differs from what clang-format makes of it.
+format-check: deps
+	@$(SOURCES) | xargs clang-format --dry-run --Werror
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(CLANG_BUILD)

@@ -18,10 +18,10 @@
 #include "data/name_index.h"
 #include "data/system_files.h"
 #include "data/user_record.h"
-#include "platform/io.h"
-#include "platform/text.h"
 #include "platform/errors.h"
+#include "platform/io.h"
 #include "platform/record_file.h"
+#include "platform/text.h"
 
 namespace vuvi {
 

@@ -1,7 +1,7 @@
 #include "data/name_index.h"
 
-#include "platform/text.h"
 #include "platform/record_file.h"
+#include "platform/text.h"
 
 namespace vuvi {
 

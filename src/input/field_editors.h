@@ -10,12 +10,12 @@
 
 namespace vuvi {
 
-std::string EditText(Screen& screen, FieldInput& input, int column, int row, int maxLen,
-                     int width, std::string_view value);
-int32_t EditNumber(Screen& screen, FieldInput& input, int column, int row, int width,
-                   int32_t min, int32_t max, int32_t value);
-int32_t EditLongNumber(Screen& screen, FieldInput& input, int32_t min, int32_t max,
-                       int32_t value, int column, int row);
+std::string EditText(Screen& screen, FieldInput& input, int column, int row, int maxLen, int width,
+                     std::string_view value);
+int32_t EditNumber(Screen& screen, FieldInput& input, int column, int row, int width, int32_t min,
+                   int32_t max, int32_t value);
+int32_t EditLongNumber(Screen& screen, FieldInput& input, int32_t min, int32_t max, int32_t value,
+                       int column, int row);
 // Date: stored MM-DD-YY in and out (edited as DD.MM.YY). Time: HH:MM.
 std::string EditDate(Screen& screen, FieldInput& input, int column, int row,
                      std::string_view value);

@@ -53,6 +53,8 @@ void ScriptedConsole::WaitForEvent(int) {
   RunNonKeyEvents();
 }
 
-uint8_t ScriptedConsole::ShiftState() { return shift_; }
+uint8_t ScriptedConsole::ShiftState() {
+  return shift_;
+}
 
 }  // namespace vuvi

@@ -35,6 +35,7 @@ void Delay(Screen& screen, int ms);
 
 // Copies of screen rectangles (absolute corners), row by row.
 std::vector<Cell> SaveRectangle(const Screen& screen, int x1, int y1, int x2, int y2);
-void RestoreRectangle(Screen& screen, int x1, int y1, int x2, int y2, const std::vector<Cell>& cells);
+void RestoreRectangle(Screen& screen, int x1, int y1, int x2, int y2,
+                      const std::vector<Cell>& cells);
 
 }  // namespace vuvi

@@ -1,7 +1,5 @@
 #include "search/sort_engine.h"
 
-#include "platform/io.h"
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -12,6 +10,8 @@
 #include <cstring>
 #include <stdexcept>
 #include <utility>
+
+#include "platform/io.h"
 
 namespace vuvi {
 
