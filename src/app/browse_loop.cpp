@@ -75,6 +75,8 @@ void BrowseLoop(Session& session) {
     }
     ChooseKeyBar(screen);
     if (std::optional<uint16_t> code = screen.console.PollKey()) {
+      // The BBS may have appended users since the last pass: the keys reach them.
+      RefreshRecordCount(session);
       ActOnKey(session, *code);
       continue;
     }

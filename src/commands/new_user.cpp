@@ -2,6 +2,7 @@
 
 #include "data/extra_user_record.h"
 #include "editor/record_display.h"
+#include "editor/record_loading.h"
 #include "input/value_format.h"
 #include "screen/help_contexts.h"
 #include "screen/keys.h"
@@ -62,12 +63,12 @@ bool AddNewUser(Session& session) {
   extra.SetColors(session.DefaultColors);
 
   session.CurrentRecord = static_cast<uint16_t>(users);
-  session.RecordCount = static_cast<uint16_t>(session.RecordCount + 1);
   session.UsersFile.Write(users, user.Bytes);
   session.ExtraFile.Write(extras, extra.Bytes);
   if (session.LastReadFile.Count() == users) session.LastReadFile.Write(users, lastRead.Bytes);
 
-  WriteAt(screen, 17, 1, 0x0F, IntToStr(session.RecordCount));
+  // The count follows the file, which the BBS may have grown meanwhile as well.
+  RefreshRecordCount(session);
   MarkCurrentStored(session);
   ShowRecord(session);
   return true;

@@ -13,17 +13,18 @@ namespace {
 void ReadSilently(const std::string& dir, const char* name, std::span<uint8_t> bytes) {
   std::fill(bytes.begin(), bytes.end(), 0);
   RecordFile file;
-  if (!file.Open(ResolvePath(dir, name), static_cast<uint32_t>(bytes.size()))) return;
+  if (!file.OpenReadOnly(ResolvePath(dir, name), static_cast<uint32_t>(bytes.size()))) return;
   file.Read(0, bytes);
 }
 
-// Reads a configuration file from the current directory: false when it cannot be opened,
-// a run-time error 100 when it is shorter than its record.
+// Reads a configuration file from the current directory: false when it cannot be opened for
+// reading, a run-time error 100 when it is shorter than its record. The editor never writes
+// configuration, so a file it may only read counts in full.
 bool ReadConfig(const std::string& dir, const char* name, std::span<uint8_t> bytes) {
   std::fill(bytes.begin(), bytes.end(), 0);
   RecordFile file;
   std::string path = ResolvePath(dir, name);
-  if (!file.Open(path, static_cast<uint32_t>(bytes.size()))) return false;
+  if (!file.OpenReadOnly(path, static_cast<uint32_t>(bytes.size()))) return false;
   if (!file.Read(0, bytes)) throw RunTimeError(kErrDiskRead, "read", path);
   return true;
 }
@@ -58,8 +59,12 @@ void WriteSystemInfo(const std::string& systemDir, const SystemInfo& info) {
   std::string path = ResolvePath(systemDir, "SYSINFO.BBS");
   RecordFile file;
   int error = 0;
-  if (!file.Create(path, SystemInfo::kSize, &error)) throw RunTimeError(error, "create", path);
+  // Written over in place, never truncated first: the BBS keeps reading the same file, and a
+  // failed write leaves the old totals rather than an empty one.
+  if (!file.OpenOrCreate(path, SystemInfo::kSize, &error)) throw RunTimeError(error, "open", path);
   file.Write(0, info.Bytes);
+  // Only then is whatever lay behind the record cut away.
+  file.TruncateTo(SystemInfo::kSize);
 }
 
 }  // namespace vuvi

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "input/value_format.h"
 #include "platform/errors.h"
 #include "screen/output.h"
 #include "screen/popup.h"
@@ -61,9 +62,10 @@ bool RepairLink(Session& session) {
       FatalReadMessage(session, kExtrasReadError);
     }
     if (session.Extra.Name() != name) continue;
+    session.StoredExtra = session.Extra;
     session.User.SetExtraIndex(static_cast<int16_t>(k));
     session.Extra.SetUserIndex(static_cast<int16_t>(session.CurrentRecord));
-    session.ExtraFile.Write(k, session.Extra.Bytes);
+    WriteCurrentExtra(session);
     WriteCurrentUser(session);
     ClearWindow(screen);
     WriteText(screen, "Problem fixed, you may continue...");
@@ -76,12 +78,33 @@ bool RepairLink(Session& session) {
   return false;
 }
 
+// A user file that maintenance renamed over or recreated is read where its name is now.
+void FollowRenamedFile(RecordFile& file) {
+  if (file.Identity() == FileIdentity::Replaced) file.Reopen();
+}
+
 }  // namespace
 
+void RefreshRecordCount(Session& session) {
+  const uint32_t onDisk = UsersOnDisk(session);
+  // Record numbers are 16-bit: a larger file is shown up to its 65,535th record.
+  const uint16_t count = static_cast<uint16_t>(std::min<uint32_t>(onDisk, 0xFFFF));
+  if (count == session.RecordCount) return;
+  const size_t oldWidth = IntToStr(session.RecordCount).size();
+  std::string text = IntToStr(count);
+  if (text.size() < oldWidth) text.append(oldWidth - text.size(), ' ');
+  session.RecordCount = count;
+  WriteAt(session.screen, 17, 1, 0x0F, text);
+}
+
 void LoadCurrentRecord(Session& session) {
+  FollowRenamedFile(session.UsersFile);
+  FollowRenamedFile(session.ExtraFile);
+  RefreshRecordCount(session);
   if (!session.UsersFile.Read(session.CurrentRecord, session.User.Bytes)) {
     FatalReadMessage(session, kUsersReadError);
   }
+  session.StoredUser = session.User;
 
   bool linked = false;
   const int16_t index = session.User.ExtraIndex();
@@ -89,6 +112,7 @@ void LoadCurrentRecord(Session& session) {
     if (!session.ExtraFile.Read(static_cast<uint32_t>(index), session.Extra.Bytes)) {
       FatalReadMessage(session, kExtrasReadError);
     }
+    session.StoredExtra = session.Extra;
     linked = session.Extra.UserIndex() == static_cast<int16_t>(session.CurrentRecord) &&
              SameName(session.User, session.Extra);
     if (!linked) linked = RepairLink(session);
@@ -98,6 +122,7 @@ void LoadCurrentRecord(Session& session) {
     session.User.SetExtraIndex(-1);
     WriteCurrentUser(session);
     session.Extra = ExtraUserRecord{};
+    session.StoredExtra = session.Extra;
     return;
   }
 

@@ -10,4 +10,8 @@ namespace vuvi {
 // defaults, writing what it changed. A read failure ends the program with its message.
 void LoadCurrentRecord(Session& session);
 
+// RecordCount follows the size of USERS.BBS, so users the BBS appended meanwhile can be
+// reached; the title line shows the new count.
+void RefreshRecordCount(Session& session);
+
 }  // namespace vuvi

@@ -59,16 +59,24 @@ struct Session {
   int32_t LastShown = kNoRecordShown;
   bool QuitRequested = false;
 
+  // How long a write waits for another program's lock on the record.
+  int LockWaitMs = 2000;
+
   // Memory the user search may give the sort before it pages to its work file.
   size_t SortMemoryBudget = 300000;
 
   bool HasExtra() const { return User.ExtraIndex() != -1; }
 };
 
-// Writes the current user buffer to record CurrentRecord of USERS.BBS (failure: run-time error).
-void WriteCurrentUser(Session& session);
-// Writes the current extra buffer to record ExtraIndex of WUSERS.BBS (failure: run-time error).
-void WriteCurrentExtra(Session& session);
+// Write the current user buffer to record CurrentRecord of USERS.BBS, or the current extra
+// buffer to record ExtraIndex of WUSERS.BBS, merged with what the BBS wrote to that record
+// since it was loaded: fields the sysop did not change take the file's bytes. The merged
+// record is written whole in one write under the record's range lock and becomes the buffer
+// and its stored base. A popup tells of fields both sides changed (the sysop's value was
+// kept), of a lock that was not given up in time, or of a file or record that is gone (then
+// nothing is written and the result is false). A failed write ends with a run-time error.
+bool WriteCurrentUser(Session& session);
+bool WriteCurrentExtra(Session& session);
 // The current buffers now equal what the user files hold (after a load, a write or an append).
 void MarkCurrentStored(Session& session);
 // Records USERS.BBS holds now.

@@ -2,7 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -109,6 +111,7 @@ std::string ResolvePath(const std::string& dir, const std::string& name) {
 
 RecordFile::RecordFile(RecordFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
+      open_flags_(other.open_flags_),
       record_size_(other.record_size_),
       path_(std::move(other.path_)),
       last_error_(other.last_error_) {}
@@ -117,6 +120,7 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
   if (this != &other) {
     Close();
     fd_ = std::exchange(other.fd_, -1);
+    open_flags_ = other.open_flags_;
     record_size_ = other.record_size_;
     path_ = std::move(other.path_);
     last_error_ = other.last_error_;
@@ -130,6 +134,14 @@ RecordFile::~RecordFile() {
 
 bool RecordFile::Open(const std::string& path, uint32_t recordSize, int* error) {
   return OpenWithFlags(path, recordSize, O_RDWR, error);
+}
+
+bool RecordFile::OpenReadOnly(const std::string& path, uint32_t recordSize, int* error) {
+  return OpenWithFlags(path, recordSize, O_RDONLY, error);
+}
+
+bool RecordFile::OpenOrCreate(const std::string& path, uint32_t recordSize, int* error) {
+  return OpenWithFlags(path, recordSize, O_RDWR | O_CREAT, error);
 }
 
 bool RecordFile::Create(const std::string& path, uint32_t recordSize, int* error) {
@@ -146,6 +158,8 @@ bool RecordFile::OpenWithFlags(const std::string& path, uint32_t recordSize, int
     return false;
   }
   fd_ = fd;
+  // A reopen must never truncate or create what stands at the path by then.
+  open_flags_ = flags & ~(O_CREAT | O_TRUNC);
   record_size_ = recordSize == 0 ? 1 : recordSize;
   path_ = path;
   last_error_ = 0;
@@ -164,6 +178,20 @@ uint32_t RecordFile::Count() const {
   if (::fstat(fd_, &st) != 0) throw RunTimeError(ErrorNumberFromErrno(errno), "size", path_);
   uint64_t records = static_cast<uint64_t>(st.st_size) / record_size_;
   return records > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(records);
+}
+
+bool RecordFile::Holds(uint32_t n) const {
+  struct stat st {};
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return false;
+  if (!S_ISREG(st.st_mode)) return true;
+  return static_cast<uint64_t>(n) < static_cast<uint64_t>(st.st_size) / record_size_;
+}
+
+void RecordFile::TruncateTo(uint64_t size) {
+  if (fd_ < 0) throw RunTimeError(kErrFileNotOpen, "truncate", path_);
+  while (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+    if (errno != EINTR) throw RunTimeError(ErrorNumberFromErrno(errno), "truncate", path_);
+  }
 }
 
 bool RecordFile::Read(uint32_t n, std::span<uint8_t> out) const {
@@ -190,6 +218,78 @@ bool RecordFile::TryWrite(uint32_t n, std::span<const uint8_t> data) {
 void RecordFile::Write(uint32_t n, std::span<const uint8_t> data) {
   if (fd_ < 0) throw RunTimeError(kErrFileNotOpen, "write", path_);
   if (!TryWrite(n, data)) throw RunTimeError(kErrDiskWrite, "write", path_);
+}
+
+FileIdentity RecordFile::Identity() const {
+  struct stat open {};
+  if (fd_ < 0 || ::fstat(fd_, &open) != 0) return FileIdentity::Gone;
+  struct stat named {};
+  if (::stat(path_.c_str(), &named) != 0) return FileIdentity::Gone;
+  if (open.st_dev != named.st_dev || open.st_ino != named.st_ino) return FileIdentity::Replaced;
+  // The same inode with no name left is a file deleted while open.
+  return open.st_nlink == 0 ? FileIdentity::Gone : FileIdentity::Same;
+}
+
+bool RecordFile::Reopen(int* error) {
+  int fd = ::open(path_.c_str(), open_flags_ | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    last_error_ = errno;
+    if (error != nullptr) *error = OpenErrorNumber(last_error_, path_);
+    return false;
+  }
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = fd;
+  if (error != nullptr) *error = 0;
+  return true;
+}
+
+namespace {
+
+extern "C" void OnLockTimer(int) {}
+
+struct flock RecordRange(uint32_t n, uint32_t size, short type) {
+  struct flock range {};
+  range.l_type = type;
+  range.l_whence = SEEK_SET;
+  range.l_start = static_cast<off_t>(n) * size;
+  range.l_len = size;
+  return range;
+}
+
+}  // namespace
+
+LockOutcome RecordFile::LockRecord(uint32_t n, int waitMs) {
+  if (fd_ < 0) return LockOutcome::Failed;
+  struct flock range = RecordRange(n, record_size_, F_WRLCK);
+  if (::fcntl(fd_, F_OFD_SETLK, &range) == 0) return LockOutcome::Locked;
+  if (errno != EAGAIN && errno != EACCES) return LockOutcome::Failed;
+  if (waitMs <= 0) return LockOutcome::TimedOut;
+
+  // Someone holds the range: wait for it in F_OFD_SETLKW, which a one-shot timer signal cuts
+  // short after waitMs. The handler does nothing; the interrupted call reports EINTR.
+  struct sigaction timer {
+  }, saved{};
+  timer.sa_handler = OnLockTimer;
+  sigemptyset(&timer.sa_mask);
+  timer.sa_flags = 0;  // no SA_RESTART: the wait must end
+  ::sigaction(SIGALRM, &timer, &saved);
+  itimerval limit{}, savedLimit{};
+  limit.it_value.tv_sec = waitMs / 1000;
+  limit.it_value.tv_usec = static_cast<suseconds_t>(waitMs % 1000) * 1000;
+  ::setitimer(ITIMER_REAL, &limit, &savedLimit);
+  const int result = ::fcntl(fd_, F_OFD_SETLKW, &range);
+  const int err = errno;
+  const itimerval off{};
+  ::setitimer(ITIMER_REAL, &off, nullptr);
+  ::sigaction(SIGALRM, &saved, nullptr);
+  if (result == 0) return LockOutcome::Locked;
+  return err == EINTR ? LockOutcome::TimedOut : LockOutcome::Failed;
+}
+
+void RecordFile::UnlockRecord(uint32_t n) {
+  if (fd_ < 0) return;
+  struct flock range = RecordRange(n, record_size_, F_UNLCK);
+  ::fcntl(fd_, F_OFD_SETLK, &range);
 }
 
 }  // namespace vuvi

@@ -17,6 +17,20 @@ std::string ResolvePath(const std::string& dir, const std::string& name);
 // The run-time error number (errors.h) that stands for an errno value of a file operation.
 int ErrorNumberFromErrno(int err);
 
+// Whether the file a RecordFile holds open is still the one its path names.
+enum class FileIdentity {
+  Same,      // the path names the open file
+  Replaced,  // the path names another file now (renamed over, recreated)
+  Gone,      // nothing is at the path, or the open file was unlinked
+};
+
+// The outcome of waiting for a record's range lock.
+enum class LockOutcome {
+  Locked,    // the range is ours until Unlock
+  TimedOut,  // another program held it for the whole wait
+  Failed,    // the file system refused locks (e.g. some network mounts)
+};
+
 class RecordFile {
  public:
   RecordFile() = default;
@@ -29,6 +43,10 @@ class RecordFile {
   // Opens an existing file read-write (no locks). On failure returns false and sets error to
   // the run-time error number (2 not found, 3 path not found, 5 access denied, ...).
   bool Open(const std::string& path, uint32_t recordSize, int* error = nullptr);
+  // Opens an existing file for reading only (configuration the editor never writes).
+  bool OpenReadOnly(const std::string& path, uint32_t recordSize, int* error = nullptr);
+  // Opens the file read-write, creating it empty when it does not exist; never truncates.
+  bool OpenOrCreate(const std::string& path, uint32_t recordSize, int* error = nullptr);
   // Creates the file empty (truncating an existing one) and opens it read-write.
   bool Create(const std::string& path, uint32_t recordSize, int* error = nullptr);
   void Close();
@@ -39,6 +57,11 @@ class RecordFile {
   // Number of whole records (size div record size). Throws RunTimeError when the size cannot
   // be taken.
   uint32_t Count() const;
+  // False when record n lies past the end of a regular file (one that shrank under us); a
+  // device has no end to check.
+  bool Holds(uint32_t n) const;
+  // Cuts the file to size bytes; a failure throws RunTimeError.
+  void TruncateTo(uint64_t size);
   // Reads record n whole (out.size() bytes at n x record size); false when it cannot deliver
   // the whole record (past the end, short). Bytes of a short read are left in out.
   bool Read(uint32_t n, std::span<uint8_t> out) const;
@@ -48,10 +71,21 @@ class RecordFile {
   void Write(uint32_t n, std::span<const uint8_t> data);
   int LastError() const { return last_error_; }
 
+  // Compares the open file with what its path names now.
+  FileIdentity Identity() const;
+  // Opens the file its path names now in place of the open one, with the same mode.
+  bool Reopen(int* error = nullptr);
+
+  // Takes an advisory write lock on record n's byte range, shared with every lock-aware
+  // program on the file, waiting at most waitMs for another holder to let go.
+  LockOutcome LockRecord(uint32_t n, int waitMs);
+  void UnlockRecord(uint32_t n);
+
  private:
   bool OpenWithFlags(const std::string& path, uint32_t recordSize, int flags, int* error);
 
   int fd_ = -1;
+  int open_flags_ = 0;
   uint32_t record_size_ = 1;
   std::string path_;
   int last_error_ = 0;
