@@ -8,6 +8,8 @@
 #include "screen/keys.h"
 #include "screen/output.h"
 #include "screen/pages.h"
+#include "search/answers_viewer.h"
+#include "search/name_lists.h"
 #include "search/user_search.h"
 
 namespace vuvi {
@@ -83,8 +85,22 @@ void ActOnKey(Session& session, uint16_t code) {
       screen.HelpContext = 3;
       EditRecord(session);
       return;
+    case key::F3:
+      ShowUserAnswers(session);
+      return;
     case key::F4:
       SearchUsers(session);
+      return;
+    case key::F5:
+      screen.HelpContext = 61;
+      AddUserToTrashcan(session);
+      return;
+    case key::ShiftF1:
+      screen.HelpContext = 64;
+      AddUserToVipList(session);
+      return;
+    case key::ShiftF5:
+      AskAnswerFile(session);
       return;
     case key::F10:
     case key::AltX:
@@ -148,7 +164,7 @@ void ActOnKey(Session& session, uint16_t code) {
     JumpToRecord(session, static_cast<char>(code));
     SetCursorShape(screen, kHiddenCursor);
   }
-  // F3, F5-F9, Shift-F1, Shift-F5, Shift-F10, Alt-A and Alt-F belong to commands this editor
+  // F6-F9, Shift-F10, Alt-A and Alt-F belong to commands this editor
   // does not offer yet; like every key outside the table they are ignored.
 }
 
