@@ -10,6 +10,8 @@
 #include "platform/key_codes.h"
 #include "screen/help_contexts.h"
 #include "screen/output.h"
+#include "search/answers_viewer.h"
+#include "search/name_lists.h"
 #include "search/user_search.h"
 
 namespace vuvi {
@@ -83,11 +85,15 @@ void Plain(Session& session, uint16_t) {
 constexpr BrowseCommand kCommands[] = {
     {{key::F1}, help::kBrowse, Help},
     {{key::F2}, help::kEditMode, Edit},
+    {{key::F3}, kOwnHelpContext, Plain<ShowUserAnswers>},
     {{key::F4}, help::kSearch, Search},
+    {{key::F5}, help::kTrashcan, Plain<AddUserToTrashcan>},
     {{key::F10, key::AltX, key::Esc}, kOwnHelpContext, Quit},
+    {{key::ShiftF1}, help::kVip, Plain<AddUserToVipList>},
     {{key::ShiftF2}, kOwnHelpContext, Plain<CapitalizeCity>},
     {{key::ShiftF3}, kOwnHelpContext, Plain<CapitalizeAlias>},
     {{key::ShiftF4}, help::kSystemTotals, Plain<EditSystemTotals>},
+    {{key::ShiftF5}, kOwnHelpContext, Plain<AskAnswerFile>},
     {{key::AltS}, help::kSecurity, Security},
     {{key::AltD}, kOwnHelpContext, Plain<ToggleDeleted>},
     {{key::PgUp}, kOwnHelpContext, PageOne},
