@@ -1,0 +1,385 @@
+// The editor beside a running BBS: the BBS rewrites and appends records while the sysop works,
+// maintenance tools replace or cut the user files, other programs lock records, and disks
+// fail. Every write keeps what the BBS wrote, and nothing is written where it does not belong.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "data/system_files.h"
+#include "screen/keys.h"
+#include "support/bbs_fixture.h"
+
+namespace vuvi::test {
+namespace {
+
+// Writes a record in place as the BBS does: same file, same inode, only that record's bytes.
+template <typename Record>
+void PutRecord(const TempDir& dir, const std::string& file, int n, const Record& record) {
+  std::fstream out(dir.File(file), std::ios::binary | std::ios::in | std::ios::out);
+  out.seekp(static_cast<std::streamoff>(n) * static_cast<std::streamoff>(Record::kSize));
+  out.write(reinterpret_cast<const char*>(record.Bytes.data()), Record::kSize);
+}
+
+void PutUser(const TempDir& dir, int n, const UserRecord& user) {
+  PutRecord(dir, "USERS.BBS", n, user);
+}
+
+// Everything the screen shows, as one text.
+std::string ScreenText(const EditorHarness& h) {
+  std::string text;
+  for (int row = 1; row <= 25; ++row) text += h.Row(row) + "\n";
+  return text;
+}
+
+// Runs body in a child process and returns its exit status (-1 when it did not exit).
+int InChild(const std::function<int()>& body) {
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class LiveBbsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"Alpha", "Bravo", "Charlie", "Delta", "Echo", "Foxtrot"})
+      files.AddUser(name);
+    files.WriteTo(dir);
+  }
+
+  TempDir dir;
+  BbsFiles files;
+};
+
+TEST_F(LiveBbsTest, EditModeKeepsTheCountersTheBbsWroteWhileTheCityWasEdited) {
+  EditorHarness h(dir);
+  h.console.Key(key::F2).Key(key::Down).Key(key::Down).Key(key::CtrlY).Type("Oulu");
+  h.console.Key(key::Esc).Then([&] {
+    UserRecord bbs = UserAt(dir, 0);
+    bbs.SetCredit(250);
+    bbs.SetCalls(13);
+    bbs.SetLastDate("02-03-92");
+    bbs.SetLastTime("09:01");
+    PutUser(dir, 0, bbs);
+  });
+  std::string afterSave;
+  h.console.Key('y').Then([&] { afterSave = ScreenText(h); });
+  // No field collided: no popup waits for a key, so F10 leaves at once.
+  h.console.Key(key::F10);
+  ASSERT_TRUE(h.Run().has_value());
+  const UserRecord stored = UserAt(dir, 0);
+  EXPECT_EQ(stored.City(), "Oulu");
+  EXPECT_EQ(stored.Credit(), 250);
+  EXPECT_EQ(stored.Calls(), 13);
+  EXPECT_EQ(stored.LastDate(), "02-03-92");
+  EXPECT_EQ(stored.LastTime(), "09:01");
+  // The page shows what is stored now, the BBS's values included.
+  EXPECT_NE(afterSave.find("13   "), std::string::npos);
+  EXPECT_NE(afterSave.find("03.02.92"), std::string::npos);
+  EXPECT_EQ(afterSave.find("meanwhile"), std::string::npos);
+}
+
+TEST_F(LiveBbsTest, BothChangedTheCitySysopWinsAndThePopupNamesIt) {
+  EditorHarness h(dir);
+  h.console.Key(key::F2).Key(key::Down).Key(key::Down).Key(key::CtrlY).Type("Oulu");
+  h.console.Key(key::Esc).Then([&] {
+    UserRecord bbs = UserAt(dir, 0);
+    bbs.SetCity("Turku");
+    bbs.SetCalls(99);
+    PutUser(dir, 0, bbs);
+  });
+  std::string popup;
+  h.console.Key('y').Then([&] { popup = ScreenText(h); });
+  h.console.Key(key::Enter).Key(key::F10);
+  ASSERT_TRUE(h.Run().has_value());
+  EXPECT_NE(popup.find("changed these fields of USERS.BBS record 0 meanwhile"), std::string::npos)
+      << popup;
+  // The line after the explanation names exactly the colliding fields.
+  const size_t names = popup.find('\n', popup.find("your values were saved over them:"));
+  ASSERT_NE(names, std::string::npos) << popup;
+  const std::string line = popup.substr(names + 1, popup.find('\n', names + 1) - names - 1);
+  EXPECT_NE(line.find("  City"), std::string::npos) << line;
+  EXPECT_EQ(line.find("Calls"), std::string::npos) << line;
+  const UserRecord stored = UserAt(dir, 0);
+  EXPECT_EQ(stored.City(), "Oulu");
+  EXPECT_EQ(stored.Calls(), 99);
+}
+
+TEST_F(LiveBbsTest, AltDKeepsWhatTheBbsWroteAfterTheUserWasShown) {
+  EditorHarness h(dir);
+  h.console.Key(key::Down).Then([&] {
+    UserRecord bbs = UserAt(dir, 1);
+    bbs.SetCalls(40);
+    bbs.SetAttrib(static_cast<uint8_t>(bbs.Attrib() | attrib::kNoKill));
+    PutUser(dir, 1, bbs);
+  });
+  // The BBS set the No-Kill bit and the sysop marks the user deleted: Attrib is one field,
+  // changed on both sides, so the sysop's byte wins and says so.
+  h.console.Key(key::AltD).Key(key::Enter).Key(key::F10);
+  ASSERT_TRUE(h.Run().has_value());
+  const UserRecord stored = UserAt(dir, 1);
+  EXPECT_TRUE(stored.HasAttrib(attrib::kDeleted));
+  EXPECT_EQ(stored.Calls(), 40);
+}
+
+TEST_F(LiveBbsTest, LinkRepairKeepsTheBbsCounters) {
+  EditorHarness h(dir);
+  h.console.Then([&] {
+    // The BBS counts a call of user 2 and, in the same breath, its link is damaged.
+    UserRecord bbs = UserAt(dir, 2);
+    bbs.SetCalls(77);
+    bbs.SetExtraIndex(4);
+    PutUser(dir, 2, bbs);
+  });
+  h.console.Key(key::Down).Key(key::Down).Key(key::F10);
+  ASSERT_TRUE(h.Run().has_value());
+  const UserRecord stored = UserAt(dir, 2);
+  EXPECT_EQ(stored.ExtraIndex(), 2);
+  EXPECT_EQ(stored.Calls(), 77);
+}
+
+TEST_F(LiveBbsTest, UsersTheBbsAppendedAreReachedAndCounted) {
+  EditorHarness h(dir);
+  std::string countAfterEnd, shownAfterEnd, shownAfterJump;
+  h.console.Then([&] {
+    std::ofstream out(dir.File("USERS.BBS"), std::ios::binary | std::ios::app);
+    for (const char* name : {"Golf", "Hotel"}) {
+      const UserRecord u = MakeUser(name);
+      out.write(reinterpret_cast<const char*>(u.Bytes.data()), UserRecord::kSize);
+    }
+  });
+  h.console.Key(key::End).Then([&] {
+    countAfterEnd = h.Text(17, 1, 2);
+    shownAfterEnd = h.Text(16, 2, 5);
+  });
+  h.console.Key(key::Down).Key('6').Key(key::Enter).Then([&] {
+    shownAfterJump = h.Text(16, 2, 4);
+  });
+  h.console.Key(key::Down).Key(key::F10);
+  ASSERT_TRUE(h.Run().has_value());
+  EXPECT_EQ(countAfterEnd, "8 ");
+  EXPECT_EQ(shownAfterEnd, "Hotel");
+  EXPECT_EQ(shownAfterJump, "Golf");
+}
+
+// Only the field that was changed moves between the sides; every other field, the spare
+// ranges each as a field of its own, keeps what the file holds.
+TEST_F(LiveBbsTest, SpareRangesAreMergedLikeFields) {
+  UserRecord withSpares = UserAt(dir, 3);
+  withSpares.Bytes[150] = 0x11;
+  withSpares.Bytes[156] = 0x22;
+  PutUser(dir, 3, withSpares);
+  EditorHarness h(dir);
+  h.console.Key(key::CtrlEnd).Key(key::Up).Key(key::Up).Then([&] {
+    UserRecord bbs = UserAt(dir, 3);
+    bbs.Bytes[150] = 0x33;  // Spare150
+    bbs.Bytes[152] = 0x44;  // Spare152
+    bbs.Bytes[157] = 0x55;  // Spare155
+    PutUser(dir, 3, bbs);
+  });
+  h.console.Key(key::ShiftF2).Key(key::F10);
+  ASSERT_TRUE(h.Run().has_value());
+  const UserRecord stored = UserAt(dir, 3);
+  EXPECT_EQ(stored.Bytes[150], 0x33);
+  EXPECT_EQ(stored.Bytes[152], 0x44);
+  EXPECT_EQ(stored.Bytes[156], 0x22);
+  EXPECT_EQ(stored.Bytes[157], 0x55);
+}
+
+TEST_F(LiveBbsTest, ASaveGoesIntoTheFileThatReplacedUsersBbs) {
+  EditorHarness h(dir);
+  h.console.Key(key::F2).Key(key::Down).Key(key::Down).Key(key::CtrlY).Type("Oulu");
+  h.console.Key(key::Esc).Then([&] {
+    // A maintenance tool writes a new copy and renames it over the old file.
+    std::vector<uint8_t> copy = dir.Read("USERS.BBS");
+    UserRecord bbs = UserAt(dir, 0);
+    bbs.SetCalls(500);
+    std::copy(bbs.Bytes.begin(), bbs.Bytes.end(), copy.begin());
+    std::filesystem::rename(dir.File("USERS.BBS"), dir.File("USERS.OLD"));
+    dir.Write("USERS.NEW", copy);
+    std::filesystem::rename(dir.File("USERS.NEW"), dir.File("USERS.BBS"));
+  });
+  h.console.Key('y').Key(key::F10);
+  ASSERT_TRUE(h.Run().has_value());
+  EXPECT_EQ(UserAt(dir, 0).City(), "Oulu");
+  EXPECT_EQ(UserAt(dir, 0).Calls(), 500);
+  // The old file, no longer USERS.BBS, was not written.
+  std::vector<uint8_t> old = dir.Read("USERS.OLD");
+  EXPECT_EQ(std::string(old.begin() + 37, old.begin() + 48), "Springfield");
+}
+
+TEST_F(LiveBbsTest, NothingIsWrittenWhenUsersBbsWasDeleted) {
+  EditorHarness h(dir);
+  std::string popup;
+  h.console.Key(key::F2).Key(key::Esc).Then(
+      [&] { std::filesystem::remove(dir.File("USERS.BBS")); });
+  h.console.Key('y').Then([&] { popup = ScreenText(h); }).Key(key::Enter).Key(key::F10);
+  ASSERT_TRUE(h.Run().has_value());
+  EXPECT_NE(popup.find("USERS.BBS is no longer in " + dir.Path() + "; nothing was written."),
+            std::string::npos)
+      << popup;
+  EXPECT_FALSE(dir.Exists("USERS.BBS"));
+}
+
+TEST_F(LiveBbsTest, AUserCutFromTheFileIsNotWrittenBack) {
+  EditorHarness h(dir);
+  std::string popup;
+  h.console.Key('5').Key(key::Enter).Key(key::F2).Key(key::Esc).Then([&] {
+    std::filesystem::resize_file(dir.File("USERS.BBS"), 2 * UserRecord::kSize);
+  });
+  h.console.Key('y').Then([&] { popup = ScreenText(h); }).Key(key::Enter).Key(key::F10);
+  ASSERT_TRUE(h.Run().has_value());
+  EXPECT_NE(popup.find("user 5 is no longer in USERS.BBS; nothing was written"), std::string::npos)
+      << popup;
+  EXPECT_EQ(std::filesystem::file_size(dir.File("USERS.BBS")), 2 * UserRecord::kSize);
+}
+
+// Another program holds user 0's record range while it reads the record: the save waits
+// until it lets go, so the other program sees the record whole, before or after.
+TEST_F(LiveBbsTest, ASaveWaitsForAnotherProgramsRecordLock) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const std::vector<uint8_t> before = dir.Read("USERS.BBS");
+  const pid_t holder = fork();
+  if (holder == 0) {
+    const int fd = open(dir.File("USERS.BBS").c_str(), O_RDWR);
+    struct flock range {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = 0;
+    range.l_len = UserRecord::kSize;
+    if (fcntl(fd, F_OFD_SETLK, &range) != 0) _exit(2);
+    [[maybe_unused]] ssize_t told = write(ready[1], "L", 1);
+    usleep(300000);
+    // While the lock is held the record must be as it was.
+    std::vector<uint8_t> now(UserRecord::kSize);
+    const bool unchanged =
+        pread(fd, now.data(), now.size(), 0) == static_cast<ssize_t>(now.size()) &&
+        std::equal(now.begin(), now.end(), before.begin());
+    range.l_type = F_UNLCK;
+    fcntl(fd, F_OFD_SETLK, &range);
+    _exit(unchanged ? 0 : 1);
+  }
+  char mark = 0;
+  ASSERT_EQ(read(ready[0], &mark, 1), 1);
+  EditorHarness h(dir);
+  h.session.LockWaitMs = 10000;
+  h.console.Key(key::ShiftF2).Key(key::AltD).Key(key::F10);
+  ASSERT_TRUE(h.Run().has_value());
+  int status = 0;
+  waitpid(holder, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(UserAt(dir, 0).HasAttrib(attrib::kDeleted));
+  close(ready[0]);
+  close(ready[1]);
+}
+
+TEST_F(LiveBbsTest, ALockHeldPastTheWaitIsNamedAndTheWriteGoesOn) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t holder = fork();
+  if (holder == 0) {
+    const int fd = open(dir.File("USERS.BBS").c_str(), O_RDWR);
+    struct flock range {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    range.l_len = UserRecord::kSize;
+    if (fcntl(fd, F_OFD_SETLK, &range) != 0) _exit(2);
+    [[maybe_unused]] ssize_t told = write(ready[1], "L", 1);
+    pause();
+    _exit(0);
+  }
+  char mark = 0;
+  ASSERT_EQ(read(ready[0], &mark, 1), 1);
+  EditorHarness h(dir);
+  h.session.LockWaitMs = 100;
+  std::string popup;
+  h.console.Key(key::AltD).Then([&] { popup = ScreenText(h); }).Key(key::Enter).Key(key::F10);
+  ASSERT_TRUE(h.Run().has_value());
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  EXPECT_NE(popup.find("USERS.BBS record 0 stayed locked by another program;"), std::string::npos)
+      << popup;
+  EXPECT_NE(popup.find("it was written without the lock."), std::string::npos);
+  EXPECT_TRUE(UserAt(dir, 0).HasAttrib(attrib::kDeleted));
+  close(ready[0]);
+  close(ready[1]);
+}
+
+// As root every file is writable, so the read-only configuration is tried as another user.
+int AsAnotherUserIfRoot() {
+  if (geteuid() != 0) return 0;
+  if (setgid(65534) != 0 || setuid(65534) != 0) return 3;
+  return 0;
+}
+
+TEST_F(LiveBbsTest, AReadOnlyWconfigStillAsksForThePassword) {
+  ExtraConfig config;
+  config.SetAccessPassword("Open Sesame");
+  dir.Write("WCONFIG.BBS", std::vector<uint8_t>(config.Bytes.begin(), config.Bytes.end()));
+  chmod(dir.File("WCONFIG.BBS").c_str(), 0444);
+  chmod(dir.Path().c_str(), 0755);
+  const int status = InChild([&] {
+    if (const int failed = AsAnotherUserIfRoot()) return failed;
+    EditorHarness h(dir);
+    std::string prompt;
+    h.console.Then([&] { prompt = h.Text(22, 11, 17); }).Type("wrong").Key(key::Enter);
+    auto outcome = h.Run();
+    if (!outcome || prompt != "Unlock password :") return 1;
+    return outcome->LeaveLines.empty() ? 0 : 4;
+  });
+  EXPECT_EQ(status, 0);
+}
+
+TEST_F(LiveBbsTest, AReadOnlyConfigStillGivesItsNewUserDefaults) {
+  MainConfig config;
+  config.SetNewUserSecurity(30);
+  config.SetNewUserCredit(120);
+  dir.Write("CONFIG.BBS", std::vector<uint8_t>(config.Bytes.begin(), config.Bytes.end()));
+  chmod(dir.File("CONFIG.BBS").c_str(), 0444);
+  chmod(dir.Path().c_str(), 0755);
+  const int status = InChild([&] {
+    if (const int failed = AsAnotherUserIfRoot()) return failed;
+    MainConfig read;
+    if (!ReadMainConfig(dir.Path(), read)) return 1;
+    return read.NewUserSecurity() == 30 && read.NewUserCredit() == 120 ? 0 : 4;
+  });
+  EXPECT_EQ(status, 0);
+}
+
+// A write that the disk refuses (here: a file size limit of 0) leaves SYSINFO.BBS as it was;
+// it is not emptied first.
+TEST_F(LiveBbsTest, AFailedSystemTotalsWriteKeepsTheOldBytes) {
+  SystemInfo old;
+  old.SetTotalCalls(4711);
+  old.SetLastCaller("Anna");
+  const std::vector<uint8_t> oldBytes(old.Bytes.begin(), old.Bytes.end());
+  dir.Write("SYSINFO.BBS", oldBytes);
+  const int status = InChild([&] {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit none{0, 0};
+    if (setrlimit(RLIMIT_FSIZE, &none) != 0) return 3;
+    EditorHarness h(dir);
+    h.console.Key(key::ShiftF4).Type("1").Key(key::Esc).Key('y').Key(key::F10);
+    auto outcome = h.Run();
+    return outcome ? outcome->ExitCode : 2;
+  });
+  EXPECT_EQ(status, 101);
+  EXPECT_EQ(dir.Read("SYSINFO.BBS"), oldBytes);
+}
+
+}  // namespace
+}  // namespace vuvi::test
