@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The real editor beside a BBS that writes: while the sysop edits a user's city, the BBS counts
+# a call and credit on the same record and two new callers register. After Y every change of
+# both sides is in USERS.BBS, and End reaches the new users.
+set -euo pipefail
+
+: "${VUVI_BINARY:?VUVI_BINARY must name the vuvivuda program}"
+command -v tmux >/dev/null || { echo "tmux not installed"; exit 1; }
+source "$(dirname "$0")/lib.sh"
+
+BBS="$E2E_DIR/bbs"
+"$VUVI_BINARY" --make-demo "$BBS" >/dev/null
+USERS="$BBS/USERS.BBS"
+users_before=$(($(stat -c %s "$USERS") / 158))
+
+u16() { od -An -tu2 -j "$1" -N2 "$USERS" | tr -d ' '; }
+put_u16() {  # offset value: written in place, as the BBS does
+  printf "\\x$(printf %02x $(($2 & 255)))\\x$(printf %02x $(($2 >> 8)))" |
+    dd of="$USERS" bs=1 seek="$1" conv=notrunc 2>/dev/null
+}
+
+extra_index=$(od -An -td2 -j 153 -N2 "$USERS" | tr -d ' ')
+downs=(Down)
+((extra_index >= 0)) && downs=(Down Down)
+
+e2e_start -c "$BBS" -e WREN="$BBS" -e TERM=xterm-256color -- "$VUVI_BINARY"
+e2e_wait_for "User #"
+e2e_send F2
+e2e_wait_for "ESC Exit"
+e2e_send "${downs[@]}"
+e2e_send C-y
+e2e_type "Oulu"
+e2e_wait_for "Oulu"
+
+# The BBS, meanwhile: a call and new credit for user 0, two new users appended.
+put_u16 134 4242
+put_u16 124 321
+dd if="$USERS" bs=158 skip=1 count=2 2>/dev/null >>"$USERS"
+
+e2e_send Escape
+e2e_wait_for " Save changes ? "
+e2e_send y
+e2e_wait_gone " Save changes ? "
+e2e_wait_for "4242"
+
+[[ "$(dd if="$USERS" bs=1 skip=37 count=4 2>/dev/null)" == "Oulu" ]] || e2e_fail "the city was not saved"
+[[ "$(u16 134)" == 4242 ]] || e2e_fail "the BBS's call count was lost: $(u16 134)"
+[[ "$(u16 124)" == 321 ]] || e2e_fail "the BBS's credit was lost: $(u16 124)"
+e2e_pass "the sysop's city and the BBS's counters are all in USERS.BBS"
+
+last=$((users_before + 1))
+e2e_send End
+e2e_wait_for_re "User # *$last/$((last + 1)) "
+e2e_pass "End reaches user $last, appended by the BBS"
+e2e_send F10
+e2e_expect_exit 0
