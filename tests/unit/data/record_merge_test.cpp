@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "data/extra_user_record.h"
+#include "data/merged_write.h"
 #include "data/user_record.h"
-#include "editor/record_writer.h"
 
 namespace vuvi {
 namespace {

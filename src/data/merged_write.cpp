@@ -1,0 +1,83 @@
+#include "data/merged_write.h"
+
+#include <algorithm>
+
+#include "platform/errors.h"
+
+namespace vuvi {
+
+MergeResult MergeRecord(std::span<const FieldSpan> layout, std::span<const uint8_t> base,
+                        std::span<const uint8_t> mine, std::span<uint8_t> stored) {
+  MergeResult result;
+  for (const FieldSpan& field : layout) {
+    const auto range = [&field](auto bytes) { return bytes.subspan(field.Offset, field.Size); };
+    const auto baseBytes = range(base), mineBytes = range(mine);
+    const auto storedBytes = range(stored);
+    if (std::equal(mineBytes.begin(), mineBytes.end(), baseBytes.begin())) continue;
+    const bool storedChanged =
+        !std::equal(storedBytes.begin(), storedBytes.end(), baseBytes.begin());
+    const bool sameChange = std::equal(storedBytes.begin(), storedBytes.end(), mineBytes.begin());
+    if (storedChanged && !sameChange) result.Overwritten.push_back(field.Name);
+    std::copy(mineBytes.begin(), mineBytes.end(), storedBytes.begin());
+  }
+  result.TookStored = !std::equal(stored.begin(), stored.end(), mine.begin());
+  return result;
+}
+
+namespace {
+
+// The file its path names now, reopened when it was replaced; false when it is gone.
+bool FollowPath(RecordFile& file) {
+  switch (file.Identity()) {
+    case FileIdentity::Same:
+      return true;
+    case FileIdentity::Replaced:
+      return file.Reopen();
+    case FileIdentity::Gone:
+      break;
+  }
+  return false;
+}
+
+class RangeLock {
+ public:
+  RangeLock(RecordFile& file, uint32_t n, int waitMs)
+      : file_(file), n_(n), outcome_(file.LockRecord(n, waitMs)) {}
+  ~RangeLock() {
+    if (outcome_ == LockOutcome::Locked) file_.UnlockRecord(n_);
+  }
+  RangeLock(const RangeLock&) = delete;
+  RangeLock& operator=(const RangeLock&) = delete;
+  LockOutcome Outcome() const { return outcome_; }
+
+ private:
+  RecordFile& file_;
+  uint32_t n_;
+  LockOutcome outcome_;
+};
+
+}  // namespace
+
+MergedWrite WriteMergedRecord(RecordFile& file, uint32_t n, std::span<const FieldSpan> layout,
+                              std::span<uint8_t> mine, std::span<uint8_t> base, int lockWaitMs) {
+  MergedWrite result;
+  if (!FollowPath(file)) {
+    result.Refusal = WriteRefusal::FileGone;
+    return result;
+  }
+  if (!file.Holds(n)) {
+    result.Refusal = WriteRefusal::RecordMissing;
+    return result;
+  }
+  const RangeLock lock(file, n, lockWaitMs);
+  result.LockTimedOut = lock.Outcome() == LockOutcome::TimedOut;
+  std::vector<uint8_t> stored(mine.size());
+  if (!file.Read(n, stored)) throw RunTimeError(kErrDiskRead, "read", file.Path());
+  result.Merge = MergeRecord(layout, base, mine, stored);
+  file.Write(n, stored);
+  std::copy(stored.begin(), stored.end(), mine.begin());
+  std::copy(stored.begin(), stored.end(), base.begin());
+  return result;
+}
+
+}  // namespace vuvi
