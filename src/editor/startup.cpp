@@ -4,10 +4,10 @@
 
 #include <filesystem>
 
+#include "commands/new_user.h"
 #include "data/system_files.h"
 #include "editor/access_password.h"
 #include "editor/browse_loop.h"
-#include "editor/new_user.h"
 #include "help/show_help.h"
 #include "input/field_input.h"
 #include "input/value_format.h"

@@ -1,7 +1,7 @@
 // The time and date texts a new record stores.
 #include <gtest/gtest.h>
 
-#include "editor/new_user.h"
+#include "commands/new_user.h"
 #include "platform/clock.h"
 
 namespace vuvi {

@@ -1,4 +1,4 @@
-#include "editor/new_user.h"
+#include "commands/new_user.h"
 
 #include "data/extra_user_record.h"
 #include "editor/edit_mode.h"
