@@ -8,6 +8,7 @@
 #include "data/system_files.h"
 #include "editor/access_password.h"
 #include "editor/browse_loop.h"
+#include "editor/edit_mode.h"
 #include "help/show_help.h"
 #include "input/field_input.h"
 #include "input/value_format.h"
@@ -133,7 +134,7 @@ void StartUp(Session& session, const std::string& wren, const std::vector<std::s
   ShowClock(screen);
 
   if (session.RecordCount == 0) {
-    AddNewUser(session);
+    if (AddNewUser(session)) EditRecord(session);
     if (session.RecordCount == 0) {
       ResetWindow(screen);
       screen.TextAttr = 0x07;

@@ -39,6 +39,8 @@ class RecordFile {
   // Number of whole records (size div record size). Throws RunTimeError when the size cannot
   // be taken.
   uint32_t Count() const;
+  // The file's size in bytes, a trailing partial record included. Throws like Count.
+  uint64_t ByteSize() const;
   // Reads record n whole (out.size() bytes at n x record size); false when it cannot deliver
   // the whole record (past the end, short). Bytes of a short read are left in out.
   bool Read(uint32_t n, std::span<uint8_t> out) const;
