@@ -1,5 +1,10 @@
 #include "editor/browse_loop.h"
 
+#include "commands/attributes_editor.h"
+#include "commands/color_editor.h"
+#include "commands/extra_record.h"
+#include "commands/flags_editor.h"
+#include "commands/new_user.h"
 #include "editor/edit_mode.h"
 #include "editor/quick_commands.h"
 #include "editor/record_display.h"
@@ -86,6 +91,23 @@ void ActOnKey(Session& session, uint16_t code) {
     case key::F4:
       SearchUsers(session);
       return;
+    case key::F6:
+      if (AddNewUser(session)) EditRecord(session);
+      return;
+    case key::F7:
+      EditColors(session);
+      return;
+    case key::F8:
+    case key::AltF:
+      EditFlags(session);
+      return;
+    case key::F9:
+    case key::AltA:
+      EditAttributes(session);
+      return;
+    case key::ShiftF10:
+      AddExtraRecord(session);
+      return;
     case key::F10:
     case key::AltX:
     case key::Esc:
@@ -148,8 +170,8 @@ void ActOnKey(Session& session, uint16_t code) {
     JumpToRecord(session, static_cast<char>(code));
     SetCursorShape(screen, kHiddenCursor);
   }
-  // F3, F5-F9, Shift-F1, Shift-F5, Shift-F10, Alt-A and Alt-F belong to commands this editor
-  // does not offer yet; like every key outside the table they are ignored.
+  // F3, F5, Shift-F1 and Shift-F5 belong to commands this editor does not offer yet; like
+  // every key outside the table they are ignored.
 }
 
 }  // namespace
