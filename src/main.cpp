@@ -2,10 +2,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/startup.h"
+#include "commands/new_user.h"
 #include "data/demo_directory.h"
 #include "editor/session.h"
 #include "platform/clock.h"
@@ -19,7 +22,7 @@ namespace {
 constexpr int kCannotRun = 255;
 
 const char* const kUsage =
-    "Usage: vuvivuda [--mono] [RECORD]\n"
+    "Usage: vuvivuda [--mono] [--new-user-password TEXT] [RECORD]\n"
     "       vuvivuda --make-demo DIR\n"
     "       vuvivuda --help | --version\n"
     "\n"
@@ -29,6 +32,9 @@ const char* const kUsage =
     "  RECORD           0-based user number to start on (default 0; a number that is not a\n"
     "                   record starts on 0)\n"
     "  --mono           monochrome screen (also when NO_COLOR is set)\n"
+    "  --new-user-password TEXT\n"
+    "                   the password a user added with F6 starts with (default Tinkerly;\n"
+    "                   1 to 15 printable ASCII characters, stored as given)\n"
     "  --make-demo DIR  write a demo BBS directory with sample users into DIR (refused when\n"
     "                   DIR already holds a USERS.BBS)\n"
     "  --help           this text\n"
@@ -38,6 +44,8 @@ const char* const kUsage =
     "  WREN             the BBS system directory (default: the current directory)\n"
     "  COLORTERM        truecolor or 24bit gives the exact VGA colours\n"
     "  NO_COLOR         monochrome screen\n"
+    "  VUVIVUDA_NEWUSER_PASSWORD  the new users' password, as --new-user-password (the\n"
+    "                   option wins; an empty value counts as not set)\n"
     "\n"
     "Files, in the system directory:\n"
     "  USERS.BBS, WUSERS.BBS, LASTREAD.BBS  the user files (created empty when missing)\n"
@@ -48,10 +56,11 @@ const char* const kUsage =
     "  SOWRK.$$$                            the search's temporary work file\n"
     "\n"
     "Exit codes:\n"
-    "  0  normal end (also after a refused access password or a user file that cannot be\n"
-    "     created or read)\n"
+    "  0  normal end (also after a refused access password, a user file that cannot be\n"
+    "     created or read, or a full disk while adding an extra record)\n"
     "  1  user files not found (empty USERS.BBS and no user added)\n"
-    "  2  wrong usage (--make-demo without a directory) or a file not found\n"
+    "  2  wrong usage (an option without its value, a new-user password that cannot be\n"
+    "     used) or a file not found\n"
     "  N  any other number below 255: the run-time error number of a failed file operation\n"
     "  255  the editor cannot run: no usable terminal, or an internal fault (message on stderr\n"
     "       or in the shell)\n";
@@ -60,6 +69,11 @@ const char* const kUsage =
 
 int main(int argc, char** argv) {
   bool mono = false;
+  std::optional<std::string> newUserPassword;  // unset: the session's default
+  const char* passwordSource = "VUVIVUDA_NEWUSER_PASSWORD";
+  if (const char* fromEnvironment = std::getenv(passwordSource)) {
+    if (*fromEnvironment != '\0') newUserPassword = fromEnvironment;
+  }
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -75,6 +89,15 @@ int main(int argc, char** argv) {
       mono = true;
       continue;
     }
+    if (arg == "--new-user-password") {
+      if (i + 1 >= argc) {
+        std::fputs("vuvivuda: --new-user-password needs a password\n", stderr);
+        return 2;
+      }
+      newUserPassword = argv[++i];
+      passwordSource = "--new-user-password";
+      continue;
+    }
     if (arg == "--make-demo") {
       if (i + 1 >= argc) {
         std::fputs("vuvivuda: --make-demo needs a directory\n", stderr);
@@ -88,6 +111,15 @@ int main(int argc, char** argv) {
     positional.push_back(arg);
   }
 
+  // Checked before the terminal is taken, so the message stays readable in the shell.
+  if (newUserPassword) {
+    const std::string problem = vuvi::NewUserPasswordProblem(*newUserPassword);
+    if (!problem.empty()) {
+      std::fprintf(stderr, "vuvivuda: %s: %s\n", passwordSource, problem.c_str());
+      return 2;
+    }
+  }
+
   const char* wren = std::getenv("WREN");
   vuvi::SystemClock clock;
   std::unique_ptr<vuvi::TerminalConsole> console;
@@ -99,6 +131,7 @@ int main(int argc, char** argv) {
   }
 
   vuvi::Session session(*console, clock);
+  if (newUserPassword) session.NewUserPassword = *newUserPassword;
   vuvi::RunOutcome outcome;
   try {
     outcome = vuvi::RunEditor(session, wren ? wren : "", positional);

@@ -3,7 +3,12 @@
 #include <algorithm>
 
 #include "app/browse_loop.h"
+#include "commands/attributes_editor.h"
+#include "commands/color_editor.h"
 #include "commands/edit_mode.h"
+#include "commands/extra_record.h"
+#include "commands/flags_editor.h"
+#include "commands/new_user.h"
 #include "commands/quick_commands.h"
 #include "editor/record_display.h"
 #include "help/show_help.h"
@@ -27,6 +32,11 @@ void Help(Session& session, uint16_t) {
 
 void Edit(Session& session, uint16_t) {
   EditRecord(session);
+}
+
+// The new user is edited at once.
+void NewUser(Session& session, uint16_t) {
+  if (AddNewUser(session)) EditRecord(session);
 }
 
 void Search(Session& session, uint16_t) {
@@ -88,12 +98,17 @@ constexpr BrowseCommand kCommands[] = {
     {{key::F3}, kOwnHelpContext, Plain<ShowUserAnswers>},
     {{key::F4}, help::kSearch, Search},
     {{key::F5}, help::kTrashcan, Plain<AddUserToTrashcan>},
+    {{key::F6}, kOwnHelpContext, NewUser},
+    {{key::F7}, kOwnHelpContext, Plain<EditColors>},
+    {{key::F8, key::AltF}, kOwnHelpContext, Plain<EditFlags>},
+    {{key::F9, key::AltA}, kOwnHelpContext, Plain<EditAttributes>},
     {{key::F10, key::AltX, key::Esc}, kOwnHelpContext, Quit},
     {{key::ShiftF1}, help::kVip, Plain<AddUserToVipList>},
     {{key::ShiftF2}, kOwnHelpContext, Plain<CapitalizeCity>},
     {{key::ShiftF3}, kOwnHelpContext, Plain<CapitalizeAlias>},
     {{key::ShiftF4}, help::kSystemTotals, Plain<EditSystemTotals>},
     {{key::ShiftF5}, kOwnHelpContext, Plain<AskAnswerFile>},
+    {{key::ShiftF10}, kOwnHelpContext, Plain<AddExtraRecord>},
     {{key::AltS}, help::kSecurity, Security},
     {{key::AltD}, kOwnHelpContext, Plain<ToggleDeleted>},
     {{key::PgUp}, kOwnHelpContext, PageOne},

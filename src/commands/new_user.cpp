@@ -1,35 +1,84 @@
 #include "commands/new_user.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
 #include "data/extra_user_record.h"
+#include "data/user_record.h"
 #include "editor/record_display.h"
 #include "editor/record_loading.h"
 #include "input/value_format.h"
 #include "screen/help_contexts.h"
 #include "screen/keys.h"
 #include "screen/output.h"
+#include "screen/popup.h"
+#include "screen/text_window.h"
 
 namespace vuvi {
+namespace {
 
-std::string CurrentTimeText(Clock& clock) {
-  const DateTime now = clock.Now();
-  return TwoDigits(static_cast<uint16_t>(now.Hour)) + ":" +
-         TwoDigits(static_cast<uint16_t>(now.Minute));
+constexpr uint8_t kPopupAttr = 0x70;
+
+// USERS.BBS may end in part of a record (a copy cut short, a crash of the BBS mid-write). The
+// new user is appended at the record count and so lands on those bytes; the sysop decides
+// whether that may happen. Returns true to go on.
+bool StrayBytesAccepted(Session& session) {
+  const uint64_t stray = session.UsersFile.ByteSize() % UserRecord::kSize;
+  if (stray == 0) return true;
+
+  Screen& screen = session.screen;
+  const uint16_t savedHelp = screen.HelpContext;
+  screen.HelpContext = help::kConfirmAddUser;
+  OpenPopup(screen, 10, 3, 70, 8, " Warning ! ", kPopupAttr, kPopupAttr);
+  screen.TextAttr = kPopupAttr;
+  ClearWindow(screen);
+  WriteLine(screen, " USERS.BBS ends in " + std::to_string(stray) +
+                        (stray == 1 ? " byte" : " bytes") + " that make no whole record.");
+  WriteLine(screen, " The new user would be written over them.");
+  WriteLine(screen);
+  SetCursorShape(screen, screen.NormalCursor);
+  WriteText(screen, " Add the user all the same (y/N)?");
+
+  bool accepted = false;
+  for (;;) {
+    const uint16_t code = GetKey(screen);
+    if (code == key::F1) {
+      if (screen.HelpHook) screen.HelpHook();
+    } else if (code == 'Y' || code == 'y') {
+      accepted = true;
+      break;
+    } else if (code == 'N' || code == 'n' || code == key::Esc || code == key::Enter) {
+      break;
+    }
+  }
+  ClosePopup(screen);
+  screen.HelpContext = savedHelp;
+  return accepted;
 }
 
-std::string CurrentDateText(Clock& clock) {
-  const DateTime now = clock.Now();
-  int year = now.Year - 1900;
-  if (year >= 100) year -= 100;
-  return TwoDigits(static_cast<uint16_t>(now.Month)) + "-" +
-         TwoDigits(static_cast<uint16_t>(now.Day)) + "-" + TwoDigits(static_cast<uint16_t>(year));
+}  // namespace
+
+std::string NewUserPasswordProblem(std::string_view password) {
+  const bool printable =
+      std::all_of(password.begin(), password.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
+  if (!printable) return "the new-user password may hold only printable ASCII characters";
+  if (password.empty()) return "the new-user password must not be empty";
+  if (password.size() > UserRecord::kPasswordCapacity) {
+    return "the new-user password has " + std::to_string(password.size()) +
+           " characters; the password field holds at most " +
+           std::to_string(UserRecord::kPasswordCapacity);
+  }
+  return {};
 }
 
 bool AddNewUser(Session& session) {
   Screen& screen = session.screen;
   if (AskConfirm(screen, kConfirmAddUser) != kAnswerYes) return false;
+  if (!StrayBytesAccepted(session)) return false;
   const uint32_t users = session.UsersFile.Count();
   const uint32_t extras = session.ExtraFile.Count();
-  // Record numbers are 16-bit; a full user file takes no more users.
+  // Record numbers are 16-bit and ExtraIndex is signed: full files take no more users.
   if (users >= 0xFFFF || extras > 0x7FFF) return false;
   screen.HelpContext = help::kEditMode;
 
@@ -42,7 +91,7 @@ bool AddNewUser(Session& session) {
 
   user.SetName("New User");
   extra.SetName("New User");
-  user.SetPassword("Tinkerly");
+  user.SetPassword(session.NewUserPassword);
   user.SetCity("Unknown");
   user.SetDataPhone("None");
   user.SetHomePhone("None");
@@ -62,14 +111,16 @@ bool AddNewUser(Session& session) {
   extra.SetUserIndex(static_cast<int16_t>(users));
   extra.SetColors(session.DefaultColors);
 
+  // The count follows the file: the BBS may have added users since start-up.
   session.CurrentRecord = static_cast<uint16_t>(users);
+  // Each append that fails ends the program with its run-time error: nothing is shown as
+  // added that did not reach the files.
   session.UsersFile.Write(users, user.Bytes);
   session.ExtraFile.Write(extras, extra.Bytes);
   if (session.LastReadFile.Count() == users) session.LastReadFile.Write(users, lastRead.Bytes);
-
-  // The count follows the file, which the BBS may have grown meanwhile as well.
-  RefreshRecordCount(session);
   MarkCurrentStored(session);
+
+  RefreshRecordCount(session);
   ShowRecord(session);
   return true;
 }

@@ -27,6 +27,7 @@ struct UserRecord {
   static constexpr size_t kSize = 158;
   static constexpr size_t kNameOffset = 0;
   static constexpr size_t kNameCapacity = 35;
+  static constexpr size_t kPasswordCapacity = 15;
   static constexpr int16_t kNoExtra = -1;
 
   std::array<uint8_t, kSize> Bytes{};
@@ -36,8 +37,8 @@ struct UserRecord {
   void SetName(std::string_view v) { PutCounted(Bytes, kNameOffset, kNameCapacity, v); }
   std::string City() const { return GetCounted(Bytes, 36, 25); }
   void SetCity(std::string_view v) { PutCounted(Bytes, 36, 25, v); }
-  std::string Password() const { return GetCounted(Bytes, 62, 15); }
-  void SetPassword(std::string_view v) { PutCounted(Bytes, 62, 15, v); }
+  std::string Password() const { return GetCounted(Bytes, 62, kPasswordCapacity); }
+  void SetPassword(std::string_view v) { PutCounted(Bytes, 62, kPasswordCapacity, v); }
   std::string DataPhone() const { return GetCounted(Bytes, 78, 12); }
   void SetDataPhone(std::string_view v) { PutCounted(Bytes, 78, 12, v); }
   std::string HomePhone() const { return GetCounted(Bytes, 91, 12); }

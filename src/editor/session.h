@@ -54,6 +54,8 @@ struct Session {
   int16_t NewUserCredit = 0;
   std::array<uint8_t, 4> NewUserFlags{};
   std::array<uint8_t, 10> DefaultColors = kFallbackDefaultColors;
+  // The password a user added with F6 starts with (the sysop's setting, else this default).
+  std::string NewUserPassword = "Tinkerly";
 
   // Browse loop.
   int32_t LastShown = kNoRecordShown;

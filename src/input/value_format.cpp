@@ -107,4 +107,18 @@ std::string NormalizeTime(std::string_view time) {
   return TwoDigits(hours) + ":" + TwoDigits(minutes);
 }
 
+std::string CurrentTimeText(Clock& clock) {
+  const DateTime now = clock.Now();
+  return TwoDigits(static_cast<uint16_t>(now.Hour)) + ":" +
+         TwoDigits(static_cast<uint16_t>(now.Minute));
+}
+
+std::string CurrentDateText(Clock& clock) {
+  const DateTime now = clock.Now();
+  int year = now.Year - 1900;
+  if (year >= 100) year -= 100;
+  return TwoDigits(static_cast<uint16_t>(now.Month)) + "-" +
+         TwoDigits(static_cast<uint16_t>(now.Day)) + "-" + TwoDigits(static_cast<uint16_t>(year));
+}
+
 }  // namespace vuvi

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/clock.h"
 #include "platform/text.h"
 
 namespace vuvi {
@@ -25,5 +26,10 @@ std::string CapitalizeName(std::string_view text);
 std::string ShownDate(std::string_view stored);
 std::string StoredDate(std::string_view shown);
 std::string NormalizeTime(std::string_view time);
+
+// The clock's time as HH:MM and date as MM-DD-YY (year 2000 gives 00), as new records store
+// them.
+std::string CurrentTimeText(Clock& clock);
+std::string CurrentDateText(Clock& clock);
 
 }  // namespace vuvi

@@ -172,11 +172,15 @@ void RecordFile::Close() {
   fd_ = -1;
 }
 
-uint32_t RecordFile::Count() const {
+uint64_t RecordFile::ByteSize() const {
   if (fd_ < 0) throw RunTimeError(kErrFileNotOpen, "size", path_);
   struct stat st {};
   if (::fstat(fd_, &st) != 0) throw RunTimeError(ErrorNumberFromErrno(errno), "size", path_);
-  uint64_t records = static_cast<uint64_t>(st.st_size) / record_size_;
+  return static_cast<uint64_t>(st.st_size);
+}
+
+uint32_t RecordFile::Count() const {
+  uint64_t records = ByteSize() / record_size_;
   return records > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(records);
 }
 

@@ -62,6 +62,8 @@ class RecordFile {
   bool Holds(uint32_t n) const;
   // Cuts the file to size bytes; a failure throws RunTimeError.
   void TruncateTo(uint64_t size);
+  // The file's size in bytes, a trailing partial record included. Throws like Count.
+  uint64_t ByteSize() const;
   // Reads record n whole (out.size() bytes at n x record size); false when it cannot deliver
   // the whole record (past the end, short). Bytes of a short read are left in out.
   bool Read(uint32_t n, std::span<uint8_t> out) const;

@@ -28,6 +28,7 @@ TEST(RecordFileTest, CountIgnoresTrailingPartialRecordAndWritesLeaveItAlone) {
   RecordFile file;
   ASSERT_TRUE(file.Open(dir.File("USERS.BBS"), 158));
   EXPECT_EQ(file.Count(), 3u);
+  EXPECT_EQ(file.ByteSize(), 158u * 3 + 100);
 
   std::vector<uint8_t> record(158);
   ASSERT_TRUE(file.Read(1, record));
@@ -128,6 +129,7 @@ TEST(RecordFileTest, ClosedFileRefusesWorkAndMovesHandOverTheHandle) {
   dir.Write("A.BBS", Pattern(18));
   RecordFile closed;
   EXPECT_THROW(closed.Count(), RunTimeError);
+  EXPECT_THROW(closed.ByteSize(), RunTimeError);
   std::vector<uint8_t> buffer(9);
   EXPECT_FALSE(closed.Read(0, buffer));
   EXPECT_FALSE(closed.TryWrite(0, buffer));

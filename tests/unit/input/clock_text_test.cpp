@@ -1,13 +1,13 @@
 // The time and date texts a new record stores.
 #include <gtest/gtest.h>
 
-#include "commands/new_user.h"
+#include "input/value_format.h"
 #include "platform/clock.h"
 
 namespace vuvi {
 namespace {
 
-TEST(NewUserTextTest, TimeAndDateHaveTwoDigitParts) {
+TEST(ClockTextTest, TimeAndDateHaveTwoDigitParts) {
   struct Case {
     DateTime now;
     const char* time;

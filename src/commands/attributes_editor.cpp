@@ -1,0 +1,194 @@
+#include "commands/attributes_editor.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "data/extra_user_record.h"
+#include "data/user_record.h"
+#include "editor/record_display.h"
+#include "editor/record_loading.h"
+#include "input/field_editors.h"
+#include "screen/help_contexts.h"
+#include "screen/keys.h"
+#include "screen/output.h"
+#include "screen/pages.h"
+
+namespace vuvi {
+namespace {
+
+constexpr int kMarkColumn = 78;
+constexpr uint8_t kArrowAttr = 0x0F;
+constexpr uint8_t kLabelAttr = 0x0B;  // the template's attribute column
+constexpr uint8_t kDeletedLabelAttr = 0x0C;
+constexpr uint8_t kMarkAttr = 0x0E;
+
+// One item of the attribute column: its row and the bit it switches, in Attrib of the user
+// record or in Attrib2 of the extra record.
+struct AttributeItem {
+  int Row;
+  bool InExtra;
+  uint16_t Bit;
+};
+
+// Rows 2-12 are the same on both pages; the first seven items are the user record's.
+constexpr AttributeItem kSharedItems[] = {
+    {2, false, attrib::kDeleted},
+    {3, false, attrib::kAnsiGraphics},
+    {4, false, attrib::kScreenClears},
+    {5, false, attrib::kMorePrompts},
+    {6, false, attrib::kNoKill},
+    {7, false, attrib::kIgnoreDownloadHours},
+    {8, false, attrib::kFullScreenEdit},
+    {9, true, attrib2::kMailCheck},
+    {10, true, attrib2::kNewFilesCheck},
+    {11, true, attrib2::kNoDownloadRatio},
+    {12, true, attrib2::kFullScreenViewer},
+};
+constexpr int kUserRecordItems = 7;
+constexpr AttributeItem kPage1Items[] = {
+    {13, true, attrib2::kCombinedMailCheck},
+    {14, true, attrib2::kNoHotkeys},
+};
+constexpr AttributeItem kPage2Items[] = {
+    {14, true, attrib2::kDeleteAfterView},
+    {15, true, attrib2::kViewOnlyOnce},
+    {16, true, attrib2::kFileViewed},
+};
+
+std::vector<AttributeItem> ItemsOf(const Session& session) {
+  if (!session.HasExtra()) {
+    return {std::begin(kSharedItems), std::begin(kSharedItems) + kUserRecordItems};
+  }
+  std::vector<AttributeItem> items(std::begin(kSharedItems), std::end(kSharedItems));
+  if (session.ScreenPage == 2) {
+    items.insert(items.end(), std::begin(kPage2Items), std::end(kPage2Items));
+  } else {
+    items.insert(items.end(), std::begin(kPage1Items), std::end(kPage1Items));
+  }
+  return items;
+}
+
+bool IsSet(const Session& session, const AttributeItem& item) {
+  return item.InExtra ? session.Extra.HasAttrib2(item.Bit)
+                      : session.User.HasAttrib(static_cast<uint8_t>(item.Bit));
+}
+
+void Store(Session& session, const AttributeItem& item, bool on) {
+  if (item.InExtra) {
+    const uint16_t bits = session.Extra.Attrib2();
+    session.Extra.SetAttrib2(on ? bits | item.Bit : bits & static_cast<uint16_t>(~item.Bit));
+  } else {
+    const uint8_t bits = session.User.Attrib();
+    const auto bit = static_cast<uint8_t>(item.Bit);
+    session.User.SetAttrib(on ? bits | bit : bits & static_cast<uint8_t>(~bit));
+  }
+}
+
+void ShowArrows(Screen& screen, int row) {
+  WriteAt(screen, kMarkColumn - 1, row, kArrowAttr, "\x10");
+  WriteAt(screen, kMarkColumn + 1, row, kArrowAttr, "\x11");
+}
+
+void HideArrows(Screen& screen, int row) {
+  WriteAt(screen, kMarkColumn - 1, row, kLabelAttr, " ");
+  WriteAt(screen, kMarkColumn + 1, row, kLabelAttr, " ");
+}
+
+// The Deleted item has an editor of its own: the label "Deleted" takes its colour from the
+// value at once, as the browse screen shows it.
+bool EditDeleted(Session& session, int row, bool deleted) {
+  Screen& screen = session.screen;
+  SetCursorShape(screen, screen.NormalCursor);
+  screen.CursorColumn = kMarkColumn;
+  screen.CursorRow = row;
+  for (;;) {
+    WriteAt(screen, 60, row, deleted ? kDeletedLabelAttr : kLabelAttr, "Deleted");
+    WriteAt(screen, kMarkColumn, row, kMarkAttr, deleted ? "\xFE" : "\xFA");
+    const uint16_t code = GetKey(screen);
+    switch (code) {
+      case ' ':
+      case key::Left:
+      case key::Right:
+        deleted = !deleted;
+        break;
+      case key::Enter:
+      case key::Tab:
+      case key::Down:
+        session.input.EditExit = kExitNext;
+        return deleted;
+      case key::Up:
+      case key::ShiftTab:
+        session.input.EditExit = kExitPrevious;
+        return deleted;
+      case key::Esc:
+        session.input.EditExit = kExitEsc;
+        return deleted;
+      case key::F1:
+        if (screen.HelpHook) screen.HelpHook();
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+// Esc: unchanged bits need no question (and are reloaded all the same); Yes writes, No
+// reloads and redraws. Returns the answer; kAnswerCancel goes on editing.
+uint8_t FinishEditing(Session& session, uint8_t attribCopy, uint16_t attrib2Copy) {
+  const bool unchanged =
+      session.User.Attrib() == attribCopy && session.Extra.Attrib2() == attrib2Copy;
+  const uint8_t answer = unchanged ? kAnswerNo : AskConfirm(session.screen, kConfirmSave);
+  if (answer == kAnswerYes) {
+    WriteCurrentUser(session);
+    if (session.HasExtra()) WriteCurrentExtra(session);
+  } else if (answer == kAnswerNo) {
+    LoadCurrentRecord(session);
+    ShowRecord(session);
+  }
+  return answer;
+}
+
+}  // namespace
+
+void EditAttributes(Session& session) {
+  Screen& screen = session.screen;
+  FieldInput& input = session.input;
+  const uint8_t attribCopy = session.User.Attrib();
+  const uint16_t attrib2Copy = session.Extra.Attrib2();
+  screen.HelpContext = help::kAttributes;
+  ShowKeyBar(screen, kKeyBarEdit);
+
+  const std::vector<AttributeItem> items = ItemsOf(session);
+  const int count = static_cast<int>(items.size());
+  int current = 1;
+  uint8_t answer = kAnswerCancel;
+  while (answer == kAnswerCancel) {
+    session.CurrentField = static_cast<uint8_t>(current);
+    const AttributeItem& item = items[current - 1];
+    ShowArrows(screen, item.Row);
+    const bool value = item.Bit == attrib::kDeleted && !item.InExtra
+                           ? EditDeleted(session, item.Row, IsSet(session, item))
+                           : EditCheck(screen, input, kMarkColumn, item.Row, IsSet(session, item));
+    Store(session, item, value);
+    HideArrows(screen, item.Row);
+
+    switch (input.EditExit) {
+      case kExitEsc:
+        answer = FinishEditing(session, attribCopy, attrib2Copy);
+        break;
+      case kExitPrevious:
+        current = current == 1 ? count : current - 1;
+        break;
+      case kExitNext:
+        current = current == count ? 1 : current + 1;
+        break;
+      default:
+        break;
+    }
+  }
+
+  SetCursorShape(screen, kHiddenCursor);
+  ShowKeyBar(screen, kKeyBarBrowse);
+}
+
+}  // namespace vuvi
