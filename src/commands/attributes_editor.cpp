@@ -6,7 +6,7 @@
 #include "data/extra_user_record.h"
 #include "data/user_record.h"
 #include "editor/record_display.h"
-#include "editor/record_loading.h"
+#include "editor/save_question.h"
 #include "input/field_editors.h"
 #include "screen/help_contexts.h"
 #include "screen/keys.h"
@@ -137,15 +137,7 @@ bool EditDeleted(Session& session, int row, bool deleted) {
 uint8_t FinishEditing(Session& session, uint8_t attribCopy, uint16_t attrib2Copy) {
   const bool unchanged =
       session.User.Attrib() == attribCopy && session.Extra.Attrib2() == attrib2Copy;
-  const uint8_t answer = unchanged ? kAnswerNo : AskConfirm(session.screen, kConfirmSave);
-  if (answer == kAnswerYes) {
-    WriteCurrentUser(session);
-    if (session.HasExtra()) WriteCurrentExtra(session);
-  } else if (answer == kAnswerNo) {
-    LoadCurrentRecord(session);
-    ShowRecord(session);
-  }
-  return answer;
+  return FinishRecordEdit(session, !unchanged, true).Answer;
 }
 
 }  // namespace

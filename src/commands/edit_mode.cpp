@@ -7,7 +7,7 @@
 #include "data/name_index.h"
 #include "editor/record_display.h"
 #include "editor/record_fields.h"
-#include "editor/record_loading.h"
+#include "editor/save_question.h"
 #include "input/field_editors.h"
 #include "input/value_format.h"
 #include "screen/keys.h"
@@ -97,15 +97,6 @@ void EditOneField(Session& session, int number) {
   AfterField(session, number);
 }
 
-// Yes: the user record, its extra record and its name index entry are written. A failed
-// write of either record ends the program with a run-time error, so nothing is taken as
-// saved that did not reach the file.
-void SaveRecord(Session& session) {
-  WriteCurrentUser(session);
-  if (session.HasExtra()) WriteCurrentExtra(session);
-  UpdateNameIndex(session.SystemDir, session.CurrentRecord, session.User, session.Extra);
-}
-
 }  // namespace
 
 void EditRecord(Session& session) {
@@ -134,14 +125,12 @@ void EditRecord(Session& session) {
         ++field;
         break;
       case kExitEsc: {
-        const uint8_t answer = AskConfirm(screen, kConfirmSave);
-        if (answer == kAnswerYes) {
-          SaveRecord(session);
-        } else if (answer == kAnswerNo) {
-          LoadCurrentRecord(session);
-          ShowRecord(session);
+        // Asked whether or not anything changed. The name index follows a saved user only.
+        const SaveOutcome saved = FinishRecordEdit(session, true, true);
+        if (saved.Written) {
+          UpdateNameIndex(session.SystemDir, session.CurrentRecord, session.User, session.Extra);
         }
-        if (answer != kAnswerCancel) {
+        if (saved.Answer != kAnswerCancel) {
           SetCursorShape(screen, kHiddenCursor);
           screen.CursorColumn = 1;
           screen.CursorRow = 1;

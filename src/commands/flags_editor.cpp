@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "editor/record_display.h"
-#include "editor/record_loading.h"
+#include "editor/save_question.h"
 #include "input/field_editors.h"
 #include "screen/help_contexts.h"
 #include "screen/keys.h"
@@ -30,14 +30,7 @@ std::array<uint8_t, kSetCount> FlagsOf(const UserRecord& user) {
 uint8_t FinishEditing(Session& session, const std::array<uint8_t, kSetCount>& copy) {
   const std::array<uint8_t, kSetCount> flags = FlagsOf(session.User);
   const bool unchanged = SameBytes(flags.data(), copy.data(), kSetCount);
-  const uint8_t answer = unchanged ? kAnswerNo : AskConfirm(session.screen, kConfirmSave);
-  if (answer == kAnswerYes) {
-    WriteCurrentUser(session);
-  } else if (answer == kAnswerNo) {
-    LoadCurrentRecord(session);
-    ShowRecord(session);
-  }
-  return answer;
+  return FinishRecordEdit(session, !unchanged, false).Answer;
 }
 
 }  // namespace
