@@ -75,6 +75,10 @@ void AddExtraRecord(Session& session) {
     ClosePopup(screen);
     return;
   }
+  if (!UserFilesInPlace(session)) {
+    ClosePopup(screen);
+    return;
+  }
 
   const uint32_t index = session.ExtraFile.Count();
   if (index >= kMaxLinkableExtras) {

@@ -75,7 +75,7 @@ std::string NewUserPasswordProblem(std::string_view password) {
 bool AddNewUser(Session& session) {
   Screen& screen = session.screen;
   if (AskConfirm(screen, kConfirmAddUser) != kAnswerYes) return false;
-  if (!StrayBytesAccepted(session)) return false;
+  if (!UserFilesInPlace(session) || !StrayBytesAccepted(session)) return false;
   const uint32_t users = session.UsersFile.Count();
   const uint32_t extras = session.ExtraFile.Count();
   // Record numbers are 16-bit and ExtraIndex is signed: full files take no more users.

@@ -26,19 +26,6 @@ MergeResult MergeRecord(std::span<const FieldSpan> layout, std::span<const uint8
 
 namespace {
 
-// The file its path names now, reopened when it was replaced; false when it is gone.
-bool FollowPath(RecordFile& file) {
-  switch (file.Identity()) {
-    case FileIdentity::Same:
-      return true;
-    case FileIdentity::Replaced:
-      return file.Reopen();
-    case FileIdentity::Gone:
-      break;
-  }
-  return false;
-}
-
 class RangeLock {
  public:
   RangeLock(RecordFile& file, uint32_t n, int waitMs)
@@ -61,7 +48,7 @@ class RangeLock {
 MergedWrite WriteMergedRecord(RecordFile& file, uint32_t n, std::span<const FieldSpan> layout,
                               std::span<uint8_t> mine, std::span<uint8_t> base, int lockWaitMs) {
   MergedWrite result;
-  if (!FollowPath(file)) {
+  if (!file.FollowPath()) {
     result.Refusal = WriteRefusal::FileGone;
     return result;
   }

@@ -78,11 +78,6 @@ bool RepairLink(Session& session) {
   return false;
 }
 
-// A user file that maintenance renamed over or recreated is read where its name is now.
-void FollowRenamedFile(RecordFile& file) {
-  if (file.Identity() == FileIdentity::Replaced) file.Reopen();
-}
-
 }  // namespace
 
 void RefreshRecordCount(Session& session) {
@@ -98,8 +93,9 @@ void RefreshRecordCount(Session& session) {
 }
 
 void LoadCurrentRecord(Session& session) {
-  FollowRenamedFile(session.UsersFile);
-  FollowRenamedFile(session.ExtraFile);
+  // A user file that maintenance renamed over or recreated is read where its name is now.
+  session.UsersFile.FollowPath();
+  session.ExtraFile.FollowPath();
   RefreshRecordCount(session);
   if (!session.UsersFile.Read(session.CurrentRecord, session.User.Bytes)) {
     FatalReadMessage(session, kUsersReadError);

@@ -16,8 +16,25 @@ namespace {
 constexpr uint8_t kNoteAttr = 0x70;
 constexpr size_t kNoteWidth = 66;
 
-// A popup with the lines, left open until a key is pressed.
-void ShowNote(Screen& screen, const char* title, const std::vector<std::string>& lines) {
+// Each text as lines of at most kNoteWidth characters, broken at the last blank that fits (a
+// longer word, such as a path, is cut).
+std::vector<std::string> Wrapped(const std::vector<std::string>& texts) {
+  std::vector<std::string> lines;
+  for (std::string text : texts) {
+    while (text.size() > kNoteWidth) {
+      size_t cut = text.rfind(' ', kNoteWidth);
+      if (cut == std::string::npos || cut == 0) cut = kNoteWidth;
+      lines.push_back(text.substr(0, cut));
+      text.erase(0, text[cut] == ' ' ? cut + 1 : cut);
+    }
+    lines.push_back(text);
+  }
+  return lines;
+}
+
+// A popup with the texts, left open until a key is pressed.
+void ShowNote(Screen& screen, const char* title, const std::vector<std::string>& texts) {
+  const std::vector<std::string> lines = Wrapped(texts);
   const int rows = static_cast<int>(lines.size()) + 1;
   OpenPopup(screen, 5, 8, 76, 9 + rows, title, kNoteAttr, kNoteAttr);
   screen.TextAttr = kNoteAttr;
@@ -42,6 +59,10 @@ void AppendNameLines(std::vector<std::string>& lines, const std::vector<const ch
   lines.push_back(line);
 }
 
+std::string GoneText(const Session& session, const std::string& fileName) {
+  return fileName + " is no longer in " + session.SystemDir + "; nothing was written.";
+}
+
 // What the sysop learns of a write: refused, written without the lock, fields overwritten.
 std::vector<std::string> Notes(const Session& session, const MergedWrite& write,
                                const std::string& fileName, const std::string& recordName,
@@ -50,8 +71,7 @@ std::vector<std::string> Notes(const Session& session, const MergedWrite& write,
   const std::string number = IntToStr(static_cast<int32_t>(n));
   switch (write.Refusal) {
     case WriteRefusal::FileGone:
-      notes.push_back(fileName + " is no longer in " + session.SystemDir +
-                      "; nothing was written.");
+      notes.push_back(GoneText(session, fileName));
       return notes;
     case WriteRefusal::RecordMissing:
       notes.push_back(recordName + " " + number + " is no longer in " + fileName +
@@ -83,6 +103,18 @@ bool Report(Session& session, const MergedWrite& write, const std::string& fileN
 }
 
 }  // namespace
+
+bool UserFilesInPlace(Session& session) {
+  const std::pair<RecordFile*, const char*> files[] = {{&session.UsersFile, "USERS.BBS"},
+                                                       {&session.ExtraFile, "WUSERS.BBS"},
+                                                       {&session.LastReadFile, "LASTREAD.BBS"}};
+  for (const auto& [file, name] : files) {
+    if (file->FollowPath()) continue;
+    ShowNote(session.screen, " Error! ", {GoneText(session, name)});
+    return false;
+  }
+  return true;
+}
 
 bool WriteCurrentUser(Session& session) {
   const MergedWrite write =

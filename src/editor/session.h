@@ -79,6 +79,11 @@ struct Session {
 // nothing is written and the result is false). A failed write ends with a run-time error.
 bool WriteCurrentUser(Session& session);
 bool WriteCurrentExtra(Session& session);
+// Before records are appended: each user file is made the one its name points to now (a
+// replaced file is reopened). When one is gone, a popup says so and the result is false:
+// nothing may be appended.
+bool UserFilesInPlace(Session& session);
+
 // The current buffers now equal what the user files hold (after a load, a write or an append).
 void MarkCurrentStored(Session& session);
 // Records USERS.BBS holds now.

@@ -247,6 +247,18 @@ bool RecordFile::Reopen(int* error) {
   return true;
 }
 
+bool RecordFile::FollowPath() {
+  switch (Identity()) {
+    case FileIdentity::Same:
+      return true;
+    case FileIdentity::Replaced:
+      return Reopen();
+    case FileIdentity::Gone:
+      break;
+  }
+  return false;
+}
+
 namespace {
 
 extern "C" void OnLockTimer(int) {}

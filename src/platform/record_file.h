@@ -77,6 +77,9 @@ class RecordFile {
   FileIdentity Identity() const;
   // Opens the file its path names now in place of the open one, with the same mode.
   bool Reopen(int* error = nullptr);
+  // Makes sure the open file is the one its path names: reopens a replaced file. False when
+  // nothing is at the path any more (then nothing should be written).
+  bool FollowPath();
 
   // Takes an advisory write lock on record n's byte range, shared with every lock-aware
   // program on the file, waiting at most waitMs for another holder to let go.
