@@ -1,13 +1,16 @@
 // vuvivuda: the user file editor of the Wrenlink BBS.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "data/demo_directory.h"
 #include "editor/session.h"
 #include "editor/startup.h"
+#include "platform/charset.h"
 #include "platform/clock.h"
 #include "platform/terminal_console.h"
 #include "platform/version.h"
@@ -19,7 +22,7 @@ namespace {
 constexpr int kCannotRun = 255;
 
 const char* const kUsage =
-    "Usage: vuvivuda [--mono] [RECORD]\n"
+    "Usage: vuvivuda [--mono] [--charset utf8|locale|cp437] [RECORD]\n"
     "       vuvivuda --make-demo DIR\n"
     "       vuvivuda --help | --version\n"
     "\n"
@@ -29,6 +32,10 @@ const char* const kUsage =
     "  RECORD           0-based user number to start on (default 0; a number that is not a\n"
     "                   record starts on 0)\n"
     "  --mono           monochrome screen (also when NO_COLOR is set)\n"
+    "  --charset SET    the terminal's character set: utf8; locale (the default: UTF-8 when\n"
+    "                   the locale's set is, else its own characters with line-drawing\n"
+    "                   frames); cp437 (the code page's own bytes, for BBS terminals with a\n"
+    "                   CP437 font; the default when TERM is syncterm). Keys follow it.\n"
     "  --make-demo DIR  write a demo BBS directory with sample users into DIR (refused when\n"
     "                   DIR already holds a USERS.BBS)\n"
     "  --help           this text\n"
@@ -38,6 +45,8 @@ const char* const kUsage =
     "  WREN             the BBS system directory (default: the current directory)\n"
     "  COLORTERM        truecolor or 24bit gives the exact VGA colours\n"
     "  NO_COLOR         monochrome screen\n"
+    "  LC_ALL, LC_CTYPE, LANG  the locale, whose character set --charset locale uses\n"
+    "  TERM             syncterm makes cp437 the default character set\n"
     "\n"
     "Files, in the system directory:\n"
     "  USERS.BBS, WUSERS.BBS, LASTREAD.BBS  the user files (created empty when missing)\n"
@@ -51,7 +60,8 @@ const char* const kUsage =
     "  0  normal end (also after a refused access password or a user file that cannot be\n"
     "     created or read)\n"
     "  1  user files not found (empty USERS.BBS and no user added)\n"
-    "  2  wrong usage (--make-demo without a directory) or a file not found\n"
+    "  2  wrong usage (--make-demo without a directory, an unknown --charset) or a file not\n"
+    "     found\n"
     "  N  any other number below 255: the run-time error number of a failed file operation\n"
     "  255  the editor cannot run: no usable terminal, or an internal fault (message on stderr\n"
     "       or in the shell)\n";
@@ -60,6 +70,7 @@ const char* const kUsage =
 
 int main(int argc, char** argv) {
   bool mono = false;
+  std::optional<vuvi::Charset> charset;
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -73,6 +84,21 @@ int main(int argc, char** argv) {
     }
     if (arg == "--mono") {
       mono = true;
+      continue;
+    }
+    if (arg == "--charset" || arg.rfind("--charset=", 0) == 0) {
+      const bool joined = arg != "--charset";
+      if (!joined && i + 1 >= argc) {
+        std::fputs("vuvivuda: --charset needs utf8, locale or cp437\n", stderr);
+        return 2;
+      }
+      const std::string name = joined ? arg.substr(std::strlen("--charset=")) : argv[++i];
+      charset = vuvi::ParseCharset(name);
+      if (!charset) {
+        std::fprintf(stderr, "vuvivuda: unknown character set '%s' (utf8, locale or cp437)\n",
+                     name.c_str());
+        return 2;
+      }
       continue;
     }
     if (arg == "--make-demo") {
@@ -92,7 +118,10 @@ int main(int argc, char** argv) {
   vuvi::SystemClock clock;
   std::unique_ptr<vuvi::TerminalConsole> console;
   try {
-    console = vuvi::TerminalConsole::Start(vuvi::TerminalOptions{mono});
+    vuvi::TerminalOptions options;
+    options.Mono = mono;
+    options.CharacterSet = charset;
+    console = vuvi::TerminalConsole::Start(options);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "vuvivuda: %s\n", error.what());
     return kCannotRun;

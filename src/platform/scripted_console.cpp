@@ -53,6 +53,13 @@ void ScriptedConsole::WaitForEvent(int) {
   RunNonKeyEvents();
 }
 
-uint8_t ScriptedConsole::ShiftState() { return shift_; }
+uint8_t ScriptedConsole::ShiftState() {
+  return shift_;
+}
+
+bool ScriptedConsole::Suspend() {
+  ++suspend_count_;
+  return true;
+}
 
 }  // namespace vuvi

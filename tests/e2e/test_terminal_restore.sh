@@ -8,15 +8,18 @@ probe_pid() {
   e2e_capture | sed -n 's/^pid \([0-9][0-9]*\).*/\1/p' | head -1
 }
 
-# A smaller terminal shows a notice; a larger one the screen at the top left.
+# A smaller terminal shows a notice and ignores keys; a larger one shows the screen at the
+# top left.
 e2e_start -- "$PROBE"
 e2e_wait_for "Fx|"
 e2e_resize 60 20
-e2e_wait_for "Please enlarge the terminal to at least 80x25"
-e2e_send a  # keys still work while the notice shows
+e2e_wait_for "keys are ignored until the window is at least 80×25"
+e2e_send a  # typed blind: ignored
+sleep 0.5   # (so that the key is read before the resize below)
 e2e_resize 100 30
 e2e_wait_for "Size: 100x30"
-e2e_wait_for "Key #1: 0061"
+e2e_send b
+e2e_wait_for "Key #1: 0062"
 e2e_capture | head -1 | grep -qF "0x| ☺☻♥" || e2e_fail "screen not at the top left after growing"
 e2e_pass "resize"
 

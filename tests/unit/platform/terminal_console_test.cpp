@@ -199,7 +199,7 @@ TEST(TerminalConsole, KittyProtocolWhenItsAnswerComesFirst) {
   std::string transcript;
   auto console = StartOn(pty, std::string("\x1b[?0u") + kDeviceAttributes, &transcript);
   ASSERT_TRUE(console->KittyKeyboard());
-  pty.ReadUntil("\x1b[>27u");
+  pty.ReadUntil("\x1b[>31u");
 
   pty.Type("\x1b[57441;2u");  // left Shift pressed
   console->WaitForEvent(kPatienceMs);
@@ -265,7 +265,7 @@ TEST(TerminalConsole, ResizeShowsANoticeWhileTooSmallThenTheScreenAgain) {
   raise(SIGWINCH);
   console->WaitForEvent(kPatienceMs);
   EXPECT_EQ(console->Columns(), 60);
-  pty.ReadUntil(kTerminalTooSmall);
+  pty.ReadUntil("keys are ignored until the window is at least 80×25");
   // Frames drawn meanwhile wait for a terminal that can show them.
   console->Present(Frame("WORLD"), CursorState{1, 1, kHiddenCursor});
 
