@@ -249,6 +249,8 @@ class FakeTerminal {
       queries_.push_back("DECRQM 2026");
     } else if (final_byte == 'c' && params.empty()) {
       queries_.push_back("DA");
+    } else if (final_byte == 'c' && (params == "?0" || params == "?2" || params == "?8")) {
+      cursor_style_ = std::stoi(params.substr(1));  // the Linux console's cursor shapes
     } else {
       ADD_FAILURE() << "unexpected sequence ESC [" << params << final_byte;
     }
