@@ -49,10 +49,12 @@ constexpr std::pair<uint8_t, char> kDecSymbols[] = {
     {0xFA, '~'},  // ·
 };
 
-// ASCII stand-ins where a set has nothing closer: blanks, arrows and triangles.
+// ASCII stand-ins where a set has nothing closer: blanks, arrows and triangles, and blocks
+// as ncurses draws them ("#"; the attribute panel marks a set flag with ■).
 constexpr std::pair<uint8_t, char> kAsciiStandIns[] = {
-    {0x00, ' '}, {0x10, '>'}, {0x11, '<'}, {0x18, '^'}, {0x19, 'v'},
-    {0x1A, '>'}, {0x1B, '<'}, {0x1E, '^'}, {0x1F, 'v'}, {0xFF, ' '},
+    {0x00, ' '}, {0x10, '>'}, {0x11, '<'}, {0x18, '^'}, {0x19, 'v'}, {0x1A, '>'},
+    {0x1B, '<'}, {0x1E, '^'}, {0x1F, 'v'}, {0xFF, ' '}, {0xDB, '#'}, {0xDC, '#'},
+    {0xDD, '#'}, {0xDE, '#'}, {0xDF, '#'}, {0xFE, '#'},
 };
 
 template <std::size_t N>

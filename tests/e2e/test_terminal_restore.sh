@@ -43,12 +43,30 @@ e2e_wait_pane '#{alternate_on}' 1
 e2e_wait_for "Fx|"
 e2e_send b
 e2e_wait_for "Key #1: 0062"
+# Ctrl-Z does the same as the stop signal.
+e2e_send C-z
+e2e_wait_pane '#{alternate_on}' 0
+e2e_wait_for "Stopped"
+e2e_type "fg"
+e2e_send Enter
+e2e_wait_pane '#{alternate_on}' 1
+e2e_wait_for "Fx|"
+e2e_send c
+e2e_wait_for "Key #2: 0063"
 e2e_send C-q
 e2e_wait_for "terminal_probe: done"
 # (the shell's own line editor sets its modes again, so only these two are the program's)
 e2e_wait_pane '#{alternate_on}' 0
 e2e_wait_pane '#{cursor_flag}' 1
 e2e_pass "stop and continue"
+
+# Without a job-control shell Ctrl-Z is an ordinary key.
+e2e_kill
+e2e_start -- "$PROBE"
+e2e_wait_for "Fx|"
+e2e_send C-z
+e2e_wait_for "Key #1: 001A"
+e2e_pass "Ctrl-Z without job control"
 
 # Signals that end the program restore the terminal first.
 for signal in TERM HUP INT QUIT; do
