@@ -25,8 +25,7 @@ DateTime SystemClock::Now() {
   t.Hour = local.tm_hour;
   t.Minute = local.tm_min;
   t.Second = local.tm_sec;
-  t.Millisecond =
-      static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
+  t.Millisecond = static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
   return t;
 }
 

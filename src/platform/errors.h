@@ -20,8 +20,8 @@ constexpr int kErrFileNotOpen = 103;
 class RunTimeError : public std::runtime_error {
  public:
   RunTimeError(int code, std::string operation, std::string file)
-      : std::runtime_error("Runtime error " + std::to_string(code) + " (" + operation + " " + file +
-                           ")"),
+      : std::runtime_error("Runtime error " + std::to_string(code) + " (" + operation + " " +
+                           file + ")"),
         Code(code),
         Operation(std::move(operation)),
         File(std::move(file)) {}
