@@ -76,3 +76,21 @@ e2e_send F10
 e2e_expect_exit 0
 e2e_expect_restored
 e2e_pass "LANG=C draws the frames with line-drawing characters"
+
+# --charset overrides the locale; an unknown set is a usage error.
+e2e_kill
+e2e_start -c "$BBS" -e WREN="$BBS" -e TERM=xterm-256color -e LANG=C -e LC_ALL=C -- \
+  "$VUVI_BINARY" --charset utf8
+e2e_wait_for "User #    0/"
+e2e_capture | head -1 | grep -qF "╔══╡User #" || e2e_fail "--charset utf8 did not draw UTF-8 frames"
+e2e_send F10
+e2e_expect_exit 0
+code=0
+message="$("$VUVI_BINARY" --charset ebcdic 2>&1)" || code=$?
+[ "$code" = 2 ] || e2e_fail "--charset ebcdic: exit code $code, expected 2"
+case "$message" in
+  *"unknown character set 'ebcdic'"*) ;;
+  *) e2e_fail "--charset ebcdic: $message" ;;
+esac
+"$VUVI_BINARY" --help | grep -qF -- "--charset SET" || e2e_fail "--help does not name --charset"
+e2e_pass "--charset"
