@@ -1,6 +1,7 @@
 // vuvivuda: the user file editor of the Wrenlink BBS.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "commands/new_user.h"
 #include "data/demo_directory.h"
 #include "editor/session.h"
+#include "platform/charset.h"
 #include "platform/clock.h"
 #include "platform/terminal_console.h"
 #include "platform/version.h"
@@ -22,7 +24,8 @@ namespace {
 constexpr int kCannotRun = 255;
 
 const char* const kUsage =
-    "Usage: vuvivuda [--mono] [--new-user-password TEXT] [RECORD]\n"
+    "Usage: vuvivuda [--mono] [--charset utf8|locale|cp437] [--new-user-password TEXT]\n"
+    "                [RECORD]\n"
     "       vuvivuda --make-demo DIR\n"
     "       vuvivuda --help | --version\n"
     "\n"
@@ -35,6 +38,10 @@ const char* const kUsage =
     "  --new-user-password TEXT\n"
     "                   the password a user added with F6 starts with (default Tinkerly;\n"
     "                   1 to 15 printable ASCII characters, stored as given)\n"
+    "  --charset SET    the terminal's character set: utf8; locale (the default: UTF-8 when\n"
+    "                   the locale's set is, else its own characters with line-drawing\n"
+    "                   frames); cp437 (the code page's own bytes, for BBS terminals with a\n"
+    "                   CP437 font; the default when TERM is syncterm). Keys follow it.\n"
     "  --make-demo DIR  write a demo BBS directory with sample users into DIR (refused when\n"
     "                   DIR already holds a USERS.BBS)\n"
     "  --help           this text\n"
@@ -46,6 +53,8 @@ const char* const kUsage =
     "  NO_COLOR         monochrome screen\n"
     "  VUVIVUDA_NEWUSER_PASSWORD  the new users' password, as --new-user-password (the\n"
     "                   option wins; an empty value counts as not set)\n"
+    "  LC_ALL, LC_CTYPE, LANG  the locale, whose character set --charset locale uses\n"
+    "  TERM             syncterm makes cp437 the default character set\n"
     "\n"
     "Files, in the system directory:\n"
     "  USERS.BBS, WUSERS.BBS, LASTREAD.BBS  the user files (created empty when missing)\n"
@@ -59,8 +68,8 @@ const char* const kUsage =
     "  0  normal end (also after a refused access password, a user file that cannot be\n"
     "     created or read, or a full disk while adding an extra record)\n"
     "  1  user files not found (empty USERS.BBS and no user added)\n"
-    "  2  wrong usage (an option without its value, a new-user password that cannot be\n"
-    "     used) or a file not found\n"
+    "  2  wrong usage (an option without its value, an unknown --charset, a new-user\n"
+    "     password that cannot be used) or a file not found\n"
     "  N  any other number below 255: the run-time error number of a failed file operation\n"
     "  255  the editor cannot run: no usable terminal, or an internal fault (message on stderr\n"
     "       or in the shell)\n";
@@ -69,6 +78,7 @@ const char* const kUsage =
 
 int main(int argc, char** argv) {
   bool mono = false;
+  std::optional<vuvi::Charset> charset;
   std::optional<std::string> newUserPassword;  // unset: the session's default
   const char* passwordSource = "VUVIVUDA_NEWUSER_PASSWORD";
   if (const char* fromEnvironment = std::getenv(passwordSource)) {
@@ -98,6 +108,21 @@ int main(int argc, char** argv) {
       passwordSource = "--new-user-password";
       continue;
     }
+    if (arg == "--charset" || arg.rfind("--charset=", 0) == 0) {
+      const bool joined = arg != "--charset";
+      if (!joined && i + 1 >= argc) {
+        std::fputs("vuvivuda: --charset needs utf8, locale or cp437\n", stderr);
+        return 2;
+      }
+      const std::string name = joined ? arg.substr(std::strlen("--charset=")) : argv[++i];
+      charset = vuvi::ParseCharset(name);
+      if (!charset) {
+        std::fprintf(stderr, "vuvivuda: unknown character set '%s' (utf8, locale or cp437)\n",
+                     name.c_str());
+        return 2;
+      }
+      continue;
+    }
     if (arg == "--make-demo") {
       if (i + 1 >= argc) {
         std::fputs("vuvivuda: --make-demo needs a directory\n", stderr);
@@ -124,7 +149,10 @@ int main(int argc, char** argv) {
   vuvi::SystemClock clock;
   std::unique_ptr<vuvi::TerminalConsole> console;
   try {
-    console = vuvi::TerminalConsole::Start(vuvi::TerminalOptions{mono});
+    vuvi::TerminalOptions options;
+    options.Mono = mono;
+    options.CharacterSet = charset;
+    console = vuvi::TerminalConsole::Start(options);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "vuvivuda: %s\n", error.what());
     return kCannotRun;

@@ -22,6 +22,12 @@
 namespace vuvi {
 namespace {
 
+// Ctrl-Z: the editor stops like any full-screen program (where a job-control shell can bring
+// it back with fg); elsewhere nothing happens.
+void Suspend(Session& session, uint16_t) {
+  session.screen.console.Suspend();
+}
+
 void Quit(Session& session, uint16_t) {
   session.QuitRequested = true;
 }
@@ -103,6 +109,7 @@ constexpr BrowseCommand kCommands[] = {
     {{key::F8, key::AltF}, kOwnHelpContext, Plain<EditFlags>},
     {{key::F9, key::AltA}, kOwnHelpContext, Plain<EditAttributes>},
     {{key::F10, key::AltX, key::Esc}, kOwnHelpContext, Quit},
+    {{key::CtrlZ}, kOwnHelpContext, Suspend},
     {{key::ShiftF1}, help::kVip, Plain<AddUserToVipList>},
     {{key::ShiftF2}, kOwnHelpContext, Plain<CapitalizeCity>},
     {{key::ShiftF3}, kOwnHelpContext, Plain<CapitalizeAlias>},

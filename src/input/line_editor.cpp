@@ -131,6 +131,11 @@ struct LineEdit {
       Type(static_cast<char>(code));
       return false;
     }
+    // Pasted text is typed (the decoder has dropped its line ends and controls).
+    if (key::IsPasted(code)) {
+      Type(static_cast<char>(code & 0xFF));
+      return false;
+    }
     switch (code) {
       case key::CtrlP:
         Type(static_cast<char>(GetKey(screen) & 0xFF));

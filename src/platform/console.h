@@ -31,6 +31,11 @@ class Console {
   // BIOS shift-state bits held now (0 where the terminal cannot tell).
   virtual uint8_t ShiftState() = 0;
 
+  // Stops the program the way a job-control shell's Ctrl-Z does: the display is put back as
+  // it was, the shell takes over, and on `fg` the screen is shown again. False (and nothing
+  // happens) where the program was not started from a shell with job control.
+  virtual bool Suspend() = 0;
+
   // The cursor shape the display had when the program started.
   virtual uint16_t StartupCursorShape() const { return kStartupCursorShape; }
 

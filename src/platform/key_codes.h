@@ -20,4 +20,15 @@ constexpr uint16_t CtrlHome = 0x7700, CtrlPgUp = 0x8400;
 constexpr uint16_t AltA = 0x1E00, AltS = 0x1F00, AltD = 0x2000, AltF = 0x2100, AltX = 0x2D00;
 constexpr uint16_t AltB = 0x3000;
 
+// A character of pasted text: Pasted | the character (20h-FFh). Its high byte is no scan code
+// and its low byte is never a key of its own, so pasted text cannot act as Enter, Esc, an
+// answer or a command; only text fields take it, as typed characters.
+constexpr uint16_t Pasted = 0xFF00;
+constexpr bool IsPasted(uint16_t code) {
+  return (code & 0xFF00) == Pasted && (code & 0xFF) != 0;
+}
+constexpr uint16_t PastedChar(uint8_t character) {
+  return static_cast<uint16_t>(Pasted | character);
+}
+
 }  // namespace vuvi::key

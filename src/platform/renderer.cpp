@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <string_view>
 
-#include "platform/cp437.h"
-
 namespace vuvi {
 namespace {
 
@@ -142,8 +140,9 @@ void Renderer::MoveTo(std::string& out, const VideoMemory& video, int column, in
         bool same_pen = true;
         for (int c = column_; c < column && same_pen; ++c) {
           const Cell& cell = video.At(c, row);
-          same_pen = PenOf(cell.Attr) == *pen_;
-          cost += Cp437GlyphUtf8(GlyphByte(cell)).size();
+          const OutputGlyph& glyph = glyphs_.Of(GlyphByte(cell));
+          same_pen = PenOf(cell.Attr) == *pen_ && glyph.LineDrawing == line_drawing_;
+          cost += glyph.Bytes.size();
         }
         if (same_pen && cost <= best.size()) fill_gap = true;
       }
@@ -155,7 +154,7 @@ void Renderer::MoveTo(std::string& out, const VideoMemory& video, int column, in
   if (row_ == row && column_ != 0 && column == 1 && !fill_gap) best = "\r";
   if (row_ != 0 && row == row_ + 1 && column_ != 0 && column == 1) best = "\r\n";
   if (fill_gap) {
-    for (int c = column_; c < column; ++c) out += Cp437GlyphUtf8(GlyphByte(video.At(c, row)));
+    for (int c = column_; c < column; ++c) out += glyphs_.Of(GlyphByte(video.At(c, row))).Bytes;
   } else {
     out += best;
   }
@@ -165,8 +164,16 @@ void Renderer::MoveTo(std::string& out, const VideoMemory& video, int column, in
 
 void Renderer::WriteCell(std::string& out, const Cell& cell) {
   AppendPenChange(out, PenOf(cell.Attr));
-  out += Cp437GlyphUtf8(GlyphByte(cell));
+  const OutputGlyph& glyph = glyphs_.Of(GlyphByte(cell));
+  SelectLineDrawing(out, glyph.LineDrawing);
+  out += glyph.Bytes;
   column_ = column_ >= kScreenColumns ? kScreenColumns + 1 : column_ + 1;
+}
+
+void Renderer::SelectLineDrawing(std::string& out, bool on) {
+  if (on == line_drawing_) return;
+  out += on ? "\x1b(0" : "\x1b(B";
+  line_drawing_ = on;
 }
 
 std::string Renderer::Render(const VideoMemory& video, const CursorState& cursor) {
@@ -180,6 +187,8 @@ void Renderer::RenderInto(std::string& out, const VideoMemory& video, const Curs
   if (full) {
     // Start from a known state: default colours, cleared screen, cursor at the top left.
     out += "\x1b[0m\x1b[H\x1b[2J";
+    if (glyphs_.UsesLineDrawing()) out += "\x1b(B";
+    line_drawing_ = false;
     row_ = column_ = 1;
     pen_.reset();
     if (mode_ == ColourMode::Monochrome) pen_ = Pen{};
@@ -194,6 +203,8 @@ void Renderer::RenderInto(std::string& out, const VideoMemory& video, const Curs
   }
   shown_ = video;
   drawn_ = true;
+  // Between frames the terminal is left with ASCII selected, whatever comes next.
+  SelectLineDrawing(out, false);
 
   const CursorLook look = LookOfShape(cursor.Shape);
   if (look == CursorLook::Hidden) {

@@ -1,12 +1,15 @@
 #pragma once
 // Turns the virtual screen into the bytes a terminal needs to show it: only the cells that
 // changed since the last frame, with the fewest cursor moves and colour changes, every byte
-// as its code page 437 glyph (never a control character). Pure: it writes nothing itself.
+// as its code page 437 glyph in the terminal's character set (never a control character).
+// Pure: it writes nothing itself.
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
+#include "platform/charset.h"
 #include "platform/video_memory.h"
 
 namespace vuvi {
@@ -26,8 +29,9 @@ enum class CursorCodes {
 class Renderer {
  public:
   explicit Renderer(ColourMode mode = ColourMode::Ansi16,
-                    CursorCodes cursor_codes = CursorCodes::Decscusr)
-      : mode_(mode), cursor_codes_(cursor_codes) {}
+                    CursorCodes cursor_codes = CursorCodes::Decscusr,
+                    GlyphSet glyphs = GlyphSet::Utf8())
+      : mode_(mode), cursor_codes_(cursor_codes), glyphs_(std::move(glyphs)) {}
 
   // The bytes that change what the terminal shows now into this frame and cursor; empty when
   // nothing changed. The first frame (and the first after Invalidate) clears and draws all.
@@ -61,10 +65,14 @@ class Renderer {
   void AppendColour(std::string& out, int base, uint8_t colour) const;
   void MoveTo(std::string& out, const VideoMemory& video, int column, int row);
   void WriteCell(std::string& out, const Cell& cell);
+  // Switches the terminal's G0 set between ASCII and DEC line drawing when it must change.
+  void SelectLineDrawing(std::string& out, bool on);
 
   ColourMode mode_;
   CursorCodes cursor_codes_;
-  bool drawn_ = false;  // shown_ holds what the terminal shows
+  GlyphSet glyphs_;
+  bool line_drawing_ = false;  // the terminal has the line-drawing set selected
+  bool drawn_ = false;         // shown_ holds what the terminal shows
   VideoMemory shown_{};
   // Where the terminal's cursor stands: 0 = unknown; column kScreenColumns + 1 = past the
   // last column (an 80-column terminal may be waiting to wrap).

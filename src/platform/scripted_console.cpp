@@ -57,4 +57,9 @@ uint8_t ScriptedConsole::ShiftState() {
   return shift_;
 }
 
+bool ScriptedConsole::Suspend() {
+  ++suspend_count_;
+  return true;
+}
+
 }  // namespace vuvi

@@ -26,6 +26,8 @@ class ScriptedConsole : public Console {
   std::optional<uint16_t> PollKey() override;
   void WaitForEvent(int timeout_ms) override;
   uint8_t ShiftState() override;
+  // Records the call; the script goes on as after `fg`.
+  bool Suspend() override;
   uint16_t StartupCursorShape() const override { return startup_shape_; }
   bool Monochrome() const override { return monochrome_; }
 
@@ -36,6 +38,7 @@ class ScriptedConsole : public Console {
   const CursorState& LastCursor() const { return last_cursor_; }
   int PresentCount() const { return present_count_; }
   int WaitCount() const { return wait_count_; }
+  int SuspendCount() const { return suspend_count_; }
   bool ScriptEmpty() const { return events_.empty(); }
 
  private:
@@ -52,6 +55,7 @@ class ScriptedConsole : public Console {
   CursorState last_cursor_{};
   int present_count_ = 0;
   int wait_count_ = 0;
+  int suspend_count_ = 0;
   bool monochrome_ = false;
   uint16_t startup_shape_ = kStartupCursorShape;
 };

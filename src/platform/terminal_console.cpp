@@ -16,10 +16,10 @@
 #include <string_view>
 #include <system_error>
 
-#include "platform/cp437.h"
 #include "platform/io.h"
 
 namespace vuvi {
+
 namespace {
 
 constexpr int kEscapeTimeoutMs = 50;
@@ -27,20 +27,50 @@ constexpr int kLinuxShiftPollMs = 50;
 constexpr char kWakeResize = 'W';
 constexpr char kWakeContinue = 'C';
 
-// Flags pushed for the kitty keyboard protocol: disambiguate (1), event types (2), every key
-// as an escape code (8) and the text a key types (16), so that shifted keys on any layout
-// arrive as the characters they are.
-constexpr const char* kKittyPush = "\x1b[>27u";
-constexpr const char* kKittyPop = "\x1b[<u";
-constexpr const char* kWin32On = "\x1b[?9001h";
-constexpr const char* kWin32Off = "\x1b[?9001l";
-// Alternate screen, cursor keys in normal mode, no automatic wrap, cursor hidden.
-constexpr const char* kEnterScreen = "\x1b[?1049h\x1b[?1l\x1b[?7l\x1b[?25l";
-// Cursor shape back to the terminal's own, cursor shown, colours reset, wrap on, normal screen.
-constexpr const char* kLeaveScreen = "\x1b[0 q\x1b[?25h\x1b[0m\x1b[?7h\x1b[?1049l";
-constexpr const char* kLeaveLinuxConsole = "\x1b[?0c\x1b[?25h\x1b[0m\x1b[?7h\x1b[?1049l";
+// Every mode the console changes, each set and reset here and nowhere else. The way out
+// resets the modes that were set, in reverse order.
+using Mode = TerminalMode;
+// The alternate screen: the shell's screen comes back untouched.
+constexpr Mode kAlternateScreen{"\x1b[?1049h", "\x1b[?1049l"};
+// Cursor keys in normal mode (ESC [ A); nothing to put back.
+constexpr Mode kNormalCursorKeys{"\x1b[?1l", ""};
+// No automatic wrap, so a write to the last column never scrolls the screen.
+constexpr Mode kNoAutoWrap{"\x1b[?7l", "\x1b[?7h"};
+// The cursor hidden until a frame shows it.
+constexpr Mode kCursorHidden{"\x1b[?25l", "\x1b[?25h"};
+// Colours: frames set them; back to the terminal's own.
+constexpr Mode kColours{"", "\x1b[0m"};
+// Cursor shape: frames set it; back to the terminal's own (the Linux console has its own code).
+constexpr Mode kCursorShape{"", "\x1b[0 q"};
+constexpr Mode kLinuxCursorShape{"", "\x1b[?0c"};
+// xterm's metaSendsEscape, saved and on: Alt arrives as ESC + key rather than as the key with
+// the 8th bit set (in UTF-8 another letter: Alt-D as "ä"). Restored to the saved value.
+constexpr Mode kMetaSendsEscape{"\x1b[?1036s\x1b[?1036h", "\x1b[?1036r"};
+// Bracketed paste: pasted text arrives between CSI 200 ~ and CSI 201 ~, never as keys.
+constexpr Mode kBracketedPaste{"\x1b[?2004h", "\x1b[?2004l"};
+// The kitty keyboard protocol with flags disambiguate (1), event types (2), base-layout keys
+// (4), every key as an escape code (8) and the text a key types (16); popped on the way out.
+constexpr Mode kKittyKeyboard{"\x1b[>31u", "\x1b[<u"};
+// win32-input-mode: Windows Terminal sends whole key records, modifier keys included.
+constexpr Mode kWin32Input{"\x1b[?9001h", "\x1b[?9001l"};
+// Synchronized output: frames are wrapped in it; off in case a frame was cut short.
+constexpr Mode kSynchronizedOutput{"", "\x1b[?2026l"};
+// The DEC line-drawing set: frames switch G0 to it and back; ASCII on the way out.
+constexpr Mode kAsciiCharacterSet{"", "\x1b(B"};
 
-constexpr int kExitSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
+// One frame in synchronized output: the terminal shows it whole or not at all.
+constexpr const char* kBeginFrame = "\x1b[?2026h";
+constexpr const char* kEndFrame = "\x1b[?2026l";
+
+// The queries of start-up: the kitty keyboard flags, synchronized output (DECRQM), and the
+// primary device attributes that every terminal answers, so that the answers end there.
+constexpr const char* kQueries = "\x1b[?u\x1b[?2026$p\x1b[c";
+
+// Signals that end the program: the terminal is put back first. Those a parent may have set
+// to be ignored (nohup, a background job) stay ignored.
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE};
+// Faults: the terminal is put back, then the program ends as it would have.
+constexpr int kFaultSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 constexpr int kOtherSignals[] = {SIGWINCH, SIGTSTP, SIGCONT};
 
 // What the signal handlers need to put the terminal back. A signal handler can reach only
@@ -51,16 +81,18 @@ struct SignalShared {
   int wake_fd = -1;
   termios original{};
   termios raw{};
-  char restore[128] = {};
+  char restore[256] = {};
   std::size_t restore_length = 0;
-  char enter[128] = {};
+  char enter[256] = {};
   std::size_t enter_length = 0;
   volatile sig_atomic_t active = 0;
   volatile sig_atomic_t suspended = 0;
 };
 
 SignalShared g_terminal;
-struct sigaction g_saved_actions[std::size(kExitSignals) + std::size(kOtherSignals)];
+// The handlers that were in place before ours, by signal number: ours chain to them.
+struct sigaction g_previous[NSIG];
+bool g_installed[NSIG];
 
 int64_t NowMs() {
   timespec ts;
@@ -86,11 +118,34 @@ void EnterFromSignal() {
   [[maybe_unused]] ssize_t ignored = write(g_terminal.wake_fd, &wake, 1);
 }
 
-extern "C" void OnExitSignal(int sig) {
+bool IsFunction(const struct sigaction& action) {
+  return action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN;
+}
+
+// Runs the handler that was there before ours, if it was a function.
+void CallPrevious(int sig, siginfo_t* info, void* context) {
+  const struct sigaction& previous = g_previous[sig];
+  if (!IsFunction(previous)) return;
+  if (previous.sa_flags & SA_SIGINFO) {
+    previous.sa_sigaction(sig, info, context);
+  } else {
+    previous.sa_handler(sig);
+  }
+}
+
+extern "C" void OnEndingSignal(int sig, siginfo_t* info, void* context) {
   const int saved_errno = errno;
   if (g_terminal.active) {
     RestoreFromSignal();
     g_terminal.active = 0;
+  }
+  if (IsFunction(g_previous[sig])) {
+    // Hand the signal over: the earlier handler (a sanitizer's, a debugger's) takes it from
+    // here, and takes it alone from now on, as the terminal needs no more care.
+    sigaction(sig, &g_previous[sig], nullptr);
+    CallPrevious(sig, info, context);
+    errno = saved_errno;
+    return;
   }
   // End the way the signal would have ended the program without us.
   signal(sig, SIG_DFL);
@@ -98,21 +153,23 @@ extern "C" void OnExitSignal(int sig) {
   errno = saved_errno;
 }
 
-extern "C" void OnResize(int) {
+extern "C" void OnResize(int sig, siginfo_t* info, void* context) {
   const int saved_errno = errno;
   const char wake = kWakeResize;
   if (g_terminal.active) {
     [[maybe_unused]] ssize_t ignored = write(g_terminal.wake_fd, &wake, 1);
   }
+  CallPrevious(sig, info, context);
   errno = saved_errno;
 }
 
-extern "C" void OnContinue(int) {
+extern "C" void OnContinue(int sig, siginfo_t* info, void* context) {
   const int saved_errno = errno;
   if (g_terminal.active) {
     EnterFromSignal();
     g_terminal.suspended = 0;
   }
+  CallPrevious(sig, info, context);
   errno = saved_errno;
 }
 
@@ -144,7 +201,8 @@ extern "C" void OnStop(int) {
 sigset_t HandledSignals() {
   sigset_t set;
   sigemptyset(&set);
-  for (int sig : kExitSignals) sigaddset(&set, sig);
+  for (int sig : kEndingSignals) sigaddset(&set, sig);
+  for (int sig : kFaultSignals) sigaddset(&set, sig);
   for (int sig : kOtherSignals) sigaddset(&set, sig);
   return set;
 }
@@ -162,44 +220,45 @@ class SignalBlock {
   sigset_t old_;
 };
 
+void Install(int sig, void (*handler)(int, siginfo_t*, void*), int flags) {
+  struct sigaction action {};
+  action.sa_sigaction = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = flags | SA_SIGINFO;
+  sigaction(sig, &action, &g_previous[sig]);
+  g_installed[sig] = true;
+}
+
 void InstallHandlers() {
-  std::size_t slot = 0;
-  auto install = [&slot](int sig, void (*handler)(int), int flags) {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = flags;
-    sigaction(sig, &action, &g_saved_actions[slot++]);
-  };
-  for (int sig : kExitSignals) install(sig, OnExitSignal, 0);
-  install(SIGWINCH, OnResize, SA_RESTART);
-  install(SIGTSTP, OnStop, SA_RESTART);
-  install(SIGCONT, OnContinue, SA_RESTART);
+  for (int sig : kEndingSignals) {
+    struct sigaction current {};
+    sigaction(sig, nullptr, &current);
+    if (current.sa_handler == SIG_IGN) continue;
+    Install(sig, OnEndingSignal, 0);
+  }
+  // On the alternate stack where there is one (a sanitizer's): a stack overflow still gets here.
+  for (int sig : kFaultSignals) Install(sig, OnEndingSignal, SA_ONSTACK);
+  Install(SIGWINCH, OnResize, SA_RESTART);
+  Install(SIGCONT, OnContinue, SA_RESTART);
+  struct sigaction stop {};
+  stop.sa_handler = OnStop;
+  sigemptyset(&stop.sa_mask);
+  stop.sa_flags = SA_RESTART;
+  sigaction(SIGTSTP, &stop, &g_previous[SIGTSTP]);
+  g_installed[SIGTSTP] = true;
 }
 
 void RemoveHandlers() {
-  std::size_t slot = 0;
-  for (int sig : kExitSignals) sigaction(sig, &g_saved_actions[slot++], nullptr);
-  for (int sig : kOtherSignals) sigaction(sig, &g_saved_actions[slot++], nullptr);
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (!g_installed[sig]) continue;
+    sigaction(sig, &g_previous[sig], nullptr);
+    g_installed[sig] = false;
+  }
 }
 
 void CopyInto(char* target, std::size_t capacity, std::size_t& length, const std::string& text) {
   length = std::min(text.size(), capacity);
   std::memcpy(target, text.data(), length);
-}
-
-bool Utf8Locale() {
-  const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
-  for (const char* name : names) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || value[0] == '\0') continue;
-    std::string locale = value;
-    if (locale == "C" || locale == "POSIX") return true;  // no charset named: assume UTF-8
-    std::string lower;
-    for (char c : locale) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
-  }
-  return true;
 }
 
 std::string GetEnv(const char* name) {
@@ -213,11 +272,23 @@ ColourMode ChooseColours(const TerminalOptions& options, const TerminalEnvironme
   return ColourMode::Ansi16;
 }
 
-KeyDecoderOptions DecoderOptions(const TerminalEnvironment& env) {
+GlyphSet ChooseGlyphs(const TerminalOptions& options, const TerminalEnvironment& env) {
+  // BBS terminals draw with a CP437 font and say so in TERM.
+  const Charset choice =
+      options.CharacterSet.value_or(env.Term == "syncterm" ? Charset::Cp437 : Charset::Locale);
+  return GlyphSet::Choose(choice, env.Codeset);
+}
+
+KeyDecoderOptions DecoderOptions(const TerminalEnvironment& env, const GlyphSet& glyphs) {
   KeyDecoderOptions options;
-  options.Utf8 = env.Utf8;
+  options.Utf8 = glyphs.Utf8Input();
+  options.HighBytes = glyphs.HighBytes();
   options.ShiftedF11F12 = env.Term == "linux" || env.Term.rfind("rxvt", 0) == 0;
   return options;
+}
+
+bool StartsWith(const std::string& text, std::string_view prefix) {
+  return text.rfind(prefix, 0) == 0;
 }
 
 }  // namespace
@@ -228,8 +299,10 @@ TerminalEnvironment TerminalEnvironment::FromProcess() {
   env.ColorTerm = GetEnv("COLORTERM");
   env.NoColor = !GetEnv("NO_COLOR").empty();
   env.WindowsTerminal = std::getenv("WT_SESSION") != nullptr;
-  env.Multiplexer = std::getenv("TMUX") != nullptr || std::getenv("STY") != nullptr;
-  env.Utf8 = Utf8Locale();
+  // TERM tells a multiplexer also where its variables did not come along (ssh from tmux).
+  env.Multiplexer = std::getenv("TMUX") != nullptr || std::getenv("STY") != nullptr ||
+                    StartsWith(env.Term, "screen") || StartsWith(env.Term, "tmux");
+  env.Codeset = LocaleCodeset();
   return env;
 }
 
@@ -240,22 +313,25 @@ std::unique_ptr<TerminalConsole> TerminalConsole::Start(TerminalOptions options)
 std::unique_ptr<TerminalConsole> TerminalConsole::Start(TerminalOptions options, int input_fd,
                                                         int output_fd,
                                                         TerminalEnvironment environment) {
+  GlyphSet glyphs = ChooseGlyphs(options, environment);
   std::unique_ptr<TerminalConsole> console(
-      new TerminalConsole(options, input_fd, output_fd, std::move(environment)));
+      new TerminalConsole(options, input_fd, output_fd, std::move(environment), std::move(glyphs)));
   console->Open();
   return console;
 }
 
 TerminalConsole::TerminalConsole(TerminalOptions options, int input_fd, int output_fd,
-                                 TerminalEnvironment environment)
+                                 TerminalEnvironment environment, GlyphSet glyphs)
     : options_(options),
       input_fd_(input_fd),
       output_fd_(output_fd),
       environment_(std::move(environment)),
       mode_(ChooseColours(options_, environment_)),
+      glyphs_(std::move(glyphs)),
       renderer_(mode_,
-                environment_.Term == "linux" ? CursorCodes::LinuxConsole : CursorCodes::Decscusr),
-      decoder_(DecoderOptions(environment_)) {}
+                environment_.Term == "linux" ? CursorCodes::LinuxConsole : CursorCodes::Decscusr,
+                glyphs_),
+      decoder_(DecoderOptions(environment_, glyphs_)) {}
 
 TerminalConsole::~TerminalConsole() {
   Restore();
@@ -286,6 +362,11 @@ void TerminalConsole::Open() {
   cfmakeraw(&raw);
   raw.c_cc[VMIN] = 0;  // reads never block; poll() does the waiting
   raw.c_cc[VTIME] = 0;
+  // What every way out puts back even before anything is set: the screen modes below.
+  modes_ = {&kAlternateScreen, &kNormalCursorKeys,
+            &kNoAutoWrap,      &kCursorHidden,
+            &kColours,         LinuxConsole() ? &kLinuxCursorShape : &kCursorShape};
+  if (glyphs_.UsesLineDrawing()) modes_.push_back(&kAsciiCharacterSet);
   {
     SignalBlock block;
     g_terminal.input_fd = input_fd_;
@@ -305,28 +386,41 @@ void TerminalConsole::Open() {
     throw std::system_error(error, std::generic_category(),
                             "cannot switch the terminal to raw mode");
   }
-  WriteAll(std::string(kEnterScreen) + "\x1b[0m\x1b[H\x1b[2J");
+  std::string enter;
+  for (const Mode* mode : modes_) enter += mode->set;
+  WriteAll(enter + "\x1b[0m\x1b[H\x1b[2J");
   UpdateSize();
-  if (!LinuxConsole()) QueryKeyboardProtocol();
-  if (!kitty_ && environment_.WindowsTerminal && !environment_.Multiplexer) {
+  if (!LinuxConsole()) {
+    Enable(kMetaSendsEscape);
+    QueryTerminal();
+  }
+  Enable(kBracketedPaste);
+  // Windows Terminal reached over SSH does not pass WT_SESSION: ask wherever the kitty query
+  // went unanswered. Terminals ignore private modes they do not know; a multiplexer and the
+  // Linux console are left alone.
+  if (!kitty_ && !environment_.Multiplexer && !LinuxConsole()) {
     win32_ = true;
-    WriteAll(kWin32On);
-    SignalBlock block;
-    UpdateSignalStrings();
+    Enable(kWin32Input);
   }
   if (LinuxConsole()) linux_shift_ = ReadLinuxShift().has_value();
 }
 
-void TerminalConsole::QueryKeyboardProtocol() {
-  // The kitty protocol's flags query, then a primary device attributes query that every
-  // terminal answers: a flags answer that comes first means the protocol is there.
-  WriteAll("\x1b[?u\x1b[c");
+void TerminalConsole::Enable(const TerminalMode& mode) {
+  WriteAll(mode.set);
+  SignalBlock block;
+  modes_.push_back(&mode);
+  UpdateSignalStrings();
+}
+
+void TerminalConsole::QueryTerminal() {
+  // A kitty flags answer that comes before the device attributes means the protocol is there.
+  WriteAll(kQueries);
   const int64_t deadline = NowMs() + options_.QueryTimeoutMs;
-  bool kitty_answered = false;
-  for (;;) {
-    bool answered = false;
+  bool kitty_answered = false, synchronized_answered = false;
+  for (bool answered = false; !answered;) {
     for (TerminalReply reply : decoder_.TakeReplies()) {
       if (reply == TerminalReply::KittyFlags) kitty_answered = true;
+      if (reply == TerminalReply::SynchronizedOutput) synchronized_answered = true;
       if (reply == TerminalReply::DeviceAttributes) {
         answered = true;
         break;
@@ -340,26 +434,23 @@ void TerminalConsole::QueryKeyboardProtocol() {
     if (ready < 0 && errno != EINTR) return;
     if (ready > 0 && !ReadInput()) return;
   }
-  if (!kitty_answered) return;
-  kitty_ = true;
-  decoder_.SetKittyMode(true);
-  WriteAll(kKittyPush);
-  SignalBlock block;
-  UpdateSignalStrings();
+  if (synchronized_answered) {
+    synchronized_ = true;
+    SignalBlock block;
+    modes_.push_back(&kSynchronizedOutput);
+    UpdateSignalStrings();
+  }
+  if (kitty_answered) {
+    kitty_ = true;
+    decoder_.SetKittyMode(true);
+    Enable(kKittyKeyboard);
+  }
 }
 
 void TerminalConsole::UpdateSignalStrings() {
-  std::string enter = kEnterScreen;
-  std::string restore;
-  if (kitty_) {
-    enter += kKittyPush;
-    restore += kKittyPop;
-  }
-  if (win32_) {
-    enter += kWin32On;
-    restore += kWin32Off;
-  }
-  restore += LinuxConsole() ? kLeaveLinuxConsole : kLeaveScreen;
+  std::string enter, restore;
+  for (const Mode* mode : modes_) enter += mode->set;
+  for (auto it = modes_.rbegin(); it != modes_.rend(); ++it) restore += (*it)->reset;
   CopyInto(g_terminal.enter, sizeof g_terminal.enter, g_terminal.enter_length, enter);
   CopyInto(g_terminal.restore, sizeof g_terminal.restore, g_terminal.restore_length, restore);
 }
@@ -387,8 +478,22 @@ void TerminalConsole::Finish(const std::vector<std::string>& lines) {
   Restore();
   if (!was_active) return;
   std::string text;
-  for (const std::string& line : lines) text += Cp437ToUtf8(line) + "\n";
+  for (const std::string& line : lines) text += glyphs_.Text(line) + "\n";
   WriteRaw(output_fd_, text.data(), text.size());
+}
+
+bool TerminalConsole::JobControl() const {
+  // A job-control shell runs each job in a process group of its own, apart from the shell's
+  // session; without one a stop would leave the terminal to nobody.
+  if (g_installed[SIGTSTP] && g_previous[SIGTSTP].sa_handler == SIG_IGN) return false;
+  return getpgrp() != getsid(0);
+}
+
+bool TerminalConsole::Suspend() {
+  if (!active_ || !JobControl()) return false;
+  raise(SIGTSTP);  // the stop handler puts the terminal back, stops, and sets it up again
+  HandleWake();    // draws everything again
+  return true;
 }
 
 void TerminalConsole::WriteAll(const std::string& bytes) {
@@ -415,9 +520,13 @@ void TerminalConsole::Draw() {
   if (!active_) return;
   if (TooSmall()) {
     if (notice_shown_) return;
-    std::string notice = kTerminalTooSmall;
-    notice.resize(std::min<std::size_t>(notice.size(), static_cast<std::size_t>(columns_)));
-    WriteAll("\x1b[0m\x1b[H\x1b[2J\x1b[?25l" + notice);
+    std::string notice = "\x1b[0m\x1b[H\x1b[2J\x1b[?25l";
+    const int lines = std::min<int>(rows_, static_cast<int>(std::size(kTooSmallNotice)));
+    for (int i = 0; i < lines; ++i) {
+      if (i > 0) notice += "\r\n";
+      notice += glyphs_.Unicode(kTooSmallNotice[i].substr(0, static_cast<std::size_t>(columns_)));
+    }
+    WriteAll(notice);
     notice_shown_ = true;
     renderer_.Invalidate();
     return;
@@ -425,7 +534,9 @@ void TerminalConsole::Draw() {
   notice_shown_ = false;
   if (!have_frame_) return;
   std::string out = renderer_.Render(frame_, cursor_);
-  if (!out.empty()) WriteAll(out);
+  if (out.empty()) return;
+  if (synchronized_) out = kBeginFrame + out + kEndFrame;
+  WriteAll(out);
 }
 
 void TerminalConsole::Present(const VideoMemory& video, const CursorState& cursor) {
@@ -469,17 +580,16 @@ void TerminalConsole::ResolvePendingEscape() {
   if (decoder_.HasPending() && NowMs() - pending_since_ms_ >= kEscapeTimeoutMs) decoder_.Flush();
 }
 
+bool TerminalConsole::EventWaiting() const {
+  return decoder_.HasKey() || decoder_.ShiftChanged() || linux_shift_changed_;
+}
+
 bool TerminalConsole::PollOnce(int timeout_ms) {
   pollfd fds[2] = {{input_fd_, POLLIN, 0}, {wake_read_, POLLIN, 0}};
   int ready = poll(fds, 2, timeout_ms);
   if (ready < 0) {
     if (errno == EINTR) return false;
     throw std::system_error(errno, std::generic_category(), "cannot wait for the terminal");
-  }
-  bool event = false;
-  if (fds[1].revents & POLLIN) {
-    HandleWake();
-    event = true;
   }
   // A hung-up terminal stays readable forever: end rather than spin.
   if ((fds[0].revents & POLLIN) && !ReadInput())
@@ -488,36 +598,49 @@ bool TerminalConsole::PollOnce(int timeout_ms) {
     throw std::runtime_error("the terminal has closed");
   }
   ResolvePendingEscape();
-  if (decoder_.HasKey()) event = true;
-  if (decoder_.TakeShiftChange()) event = true;
+  // Keys typed while the notice was up (before a resize read below) were typed blind:
+  // nothing of the screen could be seen, so none of them may act.
+  if (TooSmall()) decoder_.DiscardKeys();
+  bool event = false;
+  if (fds[1].revents & POLLIN) {
+    HandleWake();
+    event = true;
+  }
   if (linux_shift_) {
     std::optional<uint8_t> state = ReadLinuxShift();
     if (state && *state != linux_shift_state_) {
       linux_shift_state_ = *state;
-      event = true;
+      linux_shift_changed_ = true;
     }
   }
-  return event;
+  // A shift change read here (also by PollKey) stays waiting until a wait has returned for
+  // it, so the key bar never sleeps showing modifiers that are no longer held.
+  return event || EventWaiting();
 }
 
 std::optional<uint16_t> TerminalConsole::PollKey() {
   if (!decoder_.HasKey() && active_) PollOnce(0);
+  if (TooSmall()) decoder_.DiscardKeys();
   return decoder_.NextKey();
 }
 
 void TerminalConsole::WaitForEvent(int timeout_ms) {
-  if (decoder_.HasKey() || !active_) return;
+  if (!active_) return;
   const int64_t deadline = timeout_ms < 0 ? -1 : NowMs() + timeout_ms;
   for (;;) {
+    if (EventWaiting()) break;
     const int64_t now = NowMs();
     int64_t wait = deadline < 0 ? -1 : std::max<int64_t>(deadline - now, 0);
     auto limit = [&wait](int64_t most) { wait = wait < 0 ? most : std::min(wait, most); };
     if (decoder_.HasPending())
       limit(std::max<int64_t>(pending_since_ms_ + kEscapeTimeoutMs - now, 0));
     if (linux_shift_) limit(kLinuxShiftPollMs);
-    if (PollOnce(static_cast<int>(wait))) return;
-    if (deadline >= 0 && NowMs() >= deadline) return;
+    if (PollOnce(static_cast<int>(wait))) break;
+    if (deadline >= 0 && NowMs() >= deadline) break;
   }
+  // The caller looks at the shift state next: the changes so far are taken.
+  decoder_.TakeShiftChange();
+  linux_shift_changed_ = false;
 }
 
 std::optional<uint8_t> TerminalConsole::ReadLinuxShift() const {

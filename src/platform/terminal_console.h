@@ -7,8 +7,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/charset.h"
 #include "platform/console.h"
 #include "platform/key_decoder.h"
 #include "platform/renderer.h"
@@ -19,21 +21,32 @@ struct TerminalOptions {
   bool Mono = false;  // monochrome screen (--mono); NO_COLOR in the environment does the same
   // How long start-up waits for the terminal to answer its queries.
   int QueryTimeoutMs = 500;
+  // --charset; none: cp437 when TERM is syncterm, else the locale's.
+  std::optional<Charset> CharacterSet;
 };
 
 // What the environment tells about the terminal.
 struct TerminalEnvironment {
-  std::string Term;              // TERM
-  std::string ColorTerm;         // COLORTERM
-  bool NoColor = false;          // NO_COLOR set and not empty
-  bool WindowsTerminal = false;  // WT_SESSION set
-  bool Multiplexer = false;      // inside tmux or GNU screen (TMUX, STY)
-  bool Utf8 = true;              // the locale's character set is UTF-8 (or unnamed)
+  std::string Term;               // TERM
+  std::string ColorTerm;          // COLORTERM
+  bool NoColor = false;           // NO_COLOR set and not empty
+  bool WindowsTerminal = false;   // WT_SESSION set
+  bool Multiplexer = false;       // inside tmux or GNU screen (TMUX, STY, TERM screen* or tmux*)
+  std::string Codeset = "UTF-8";  // the locale's character set
   static TerminalEnvironment FromProcess();
 };
 
-// The notice shown while the terminal is smaller than the screen.
-inline constexpr const char* kTerminalTooSmall = "Please enlarge the terminal to at least 80x25";
+// The notice shown while the terminal is smaller than the screen, one line each.
+inline constexpr std::u32string_view kTooSmallNotice[] = {
+    U"The terminal window is too small:",
+    U"keys are ignored until the window is at least 80×25",
+};
+
+// A terminal mode: the sequence that sets it and the one that puts it back as it was.
+struct TerminalMode {
+  const char* set;
+  const char* reset;
+};
 
 class TerminalConsole final : public Console {
  public:
@@ -56,24 +69,33 @@ class TerminalConsole final : public Console {
   std::optional<uint16_t> PollKey() override;
   void WaitForEvent(int timeout_ms) override;
   uint8_t ShiftState() override;
+  bool Suspend() override;
   uint16_t StartupCursorShape() const override { return kStartupCursorShape; }
   bool Monochrome() const override { return mode_ == ColourMode::Monochrome; }
+
+  // True when something read already ends the next wait at once: a key, or a shift state
+  // the program has not been woken for.
+  bool EventWaiting() const;
 
   ColourMode Colours() const { return mode_; }
   bool KittyKeyboard() const { return kitty_; }
   bool Win32Input() const { return win32_; }
+  bool SynchronizedOutput() const { return synchronized_; }
   bool LinuxConsoleShift() const { return linux_shift_; }
   int Columns() const { return columns_; }
   int Rows() const { return rows_; }
 
  private:
   TerminalConsole(TerminalOptions options, int input_fd, int output_fd,
-                  TerminalEnvironment environment);
+                  TerminalEnvironment environment, GlyphSet glyphs);
   void Open();
   bool LinuxConsole() const { return environment_.Term == "linux"; }
-  void QueryKeyboardProtocol();
+  void QueryTerminal();
+  // Adds a mode: sends its sequence now and adds its reset to every way out.
+  void Enable(const TerminalMode& mode);
   void UpdateSignalStrings();
   void Restore();
+  bool JobControl() const;
 
   // Reads what the terminal has sent (at most one read); false when reading failed.
   bool ReadInput();
@@ -93,14 +115,18 @@ class TerminalConsole final : public Console {
   int output_fd_;
   TerminalEnvironment environment_;
   ColourMode mode_;
+  GlyphSet glyphs_;
   Renderer renderer_;
   KeyDecoder decoder_;
+  std::vector<const TerminalMode*> modes_;  // enabled, in the order they were set
   bool active_ = false;
   int wake_read_ = -1, wake_write_ = -1;
   bool kitty_ = false;
   bool win32_ = false;
+  bool synchronized_ = false;
   bool linux_shift_ = false;
   uint8_t linux_shift_state_ = 0;
+  bool linux_shift_changed_ = false;
   int columns_ = kScreenColumns, rows_ = kScreenRows;
   bool notice_shown_ = false;
   bool have_frame_ = false;

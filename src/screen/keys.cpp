@@ -108,14 +108,15 @@ uint8_t AskConfirm(Screen& screen, uint8_t kind) {
     } else if (key == key::Right) {
       choice = choice == kAnswerNo ? kAnswerYes : kAnswerNo;
     }
-    switch (key & 0xFF) {
+    // Only a character key answers: pasted text carries its character in the low byte too.
+    switch (key < 0x100 ? key : 0) {
       case key::Enter:
       case key::Esc:
       case 'Y':
       case 'y':
       case 'N':
       case 'n':
-        ending = static_cast<uint8_t>(key & 0xFF);
+        ending = static_cast<uint8_t>(key);
         break;
       default:
         break;

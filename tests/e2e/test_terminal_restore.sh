@@ -8,15 +8,18 @@ probe_pid() {
   e2e_capture | sed -n 's/^pid \([0-9][0-9]*\).*/\1/p' | head -1
 }
 
-# A smaller terminal shows a notice; a larger one the screen at the top left.
+# A smaller terminal shows a notice and ignores keys; a larger one shows the screen at the
+# top left.
 e2e_start -- "$PROBE"
 e2e_wait_for "Fx|"
 e2e_resize 60 20
-e2e_wait_for "Please enlarge the terminal to at least 80x25"
-e2e_send a  # keys still work while the notice shows
+e2e_wait_for "keys are ignored until the window is at least 80×25"
+e2e_send a  # typed blind: ignored
+sleep 0.5   # (so that the key is read before the resize below)
 e2e_resize 100 30
 e2e_wait_for "Size: 100x30"
-e2e_wait_for "Key #1: 0061"
+e2e_send b
+e2e_wait_for "Key #1: 0062"
 e2e_capture | head -1 | grep -qF "0x| ☺☻♥" || e2e_fail "screen not at the top left after growing"
 e2e_pass "resize"
 
@@ -40,12 +43,30 @@ e2e_wait_pane '#{alternate_on}' 1
 e2e_wait_for "Fx|"
 e2e_send b
 e2e_wait_for "Key #1: 0062"
+# Ctrl-Z does the same as the stop signal.
+e2e_send C-z
+e2e_wait_pane '#{alternate_on}' 0
+e2e_wait_for "Stopped"
+e2e_type "fg"
+e2e_send Enter
+e2e_wait_pane '#{alternate_on}' 1
+e2e_wait_for "Fx|"
+e2e_send c
+e2e_wait_for "Key #2: 0063"
 e2e_send C-q
 e2e_wait_for "terminal_probe: done"
 # (the shell's own line editor sets its modes again, so only these two are the program's)
 e2e_wait_pane '#{alternate_on}' 0
 e2e_wait_pane '#{cursor_flag}' 1
 e2e_pass "stop and continue"
+
+# Without a job-control shell Ctrl-Z is an ordinary key.
+e2e_kill
+e2e_start -- "$PROBE"
+e2e_wait_for "Fx|"
+e2e_send C-z
+e2e_wait_for "Key #1: 001A"
+e2e_pass "Ctrl-Z without job control"
 
 # Signals that end the program restore the terminal first.
 for signal in TERM HUP INT QUIT; do

@@ -1,5 +1,6 @@
 // terminal_probe: draws all 256 code page 437 glyphs, a few colours and a hostile text, then
-// shows the code of every key it gets. Ctrl-Q ends it. Used by the end-to-end terminal tests.
+// shows the code of every key it gets. Ctrl-Q ends it; Ctrl-Z suspends it where a job-control
+// shell can take over (else it is shown as a key). Used by the end-to-end terminal tests.
 #include <unistd.h>
 
 #include <cstdio>
@@ -49,6 +50,8 @@ int main(int argc, char** argv) {
   vuvi::TerminalOptions options;
   for (int i = 1; i < argc; ++i) {
     if (std::string_view(argv[i]) == "--mono") options.Mono = true;
+    if (std::string_view(argv[i]) == "--charset" && i + 1 < argc)
+      options.CharacterSet = vuvi::ParseCharset(argv[++i]);
   }
   std::unique_ptr<vuvi::TerminalConsole> console;
   try {
@@ -79,7 +82,8 @@ int main(int argc, char** argv) {
         console->WaitForEvent(60000);
         continue;
       }
-      if (*key == 0x11) break;  // Ctrl-Q
+      if (*key == 0x11) break;                           // Ctrl-Q
+      if (*key == 0x1A && console->Suspend()) continue;  // Ctrl-Z from a job-control shell
       if (*key == 0x5200) cursor.Shape = cursor.Shape == vuvi::kHiddenCursor ? 0x0607 : 0x2000;
       last = *key;
       Write(video, 1, 20, 0x07, "Key #" + std::to_string(++count) + ": " + Hex(*key, 4) + "   ");

@@ -1,10 +1,14 @@
 #pragma once
-// A small terminal model for tests: it understands exactly the sequences the renderer may
-// send and fails the test on anything else (a raw control byte, an unknown sequence, a write
-// past the last column), so that what it shows is what a real terminal would show.
+// A small terminal model for tests: it understands exactly the sequences the renderer and the
+// console may send and fails the test on anything else (a raw control byte, an unknown
+// sequence, a write past the last column, a byte its character set does not have), so that
+// what it shows is what a real terminal would show. It keeps the private modes, xterm's saved
+// metaSendsEscape, the kitty keyboard flags stack and the queries it was sent.
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,10 +29,22 @@ struct FakeCell {
   bool operator==(const FakeCell&) const = default;
 };
 
+// The character set the model terminal reads bytes in.
+enum class FakeCharset { Utf8, Latin1, Ascii, Cp437 };
+
+// The DEC special graphics characters 5Fh-7Eh as a terminal shows them (with ESC ( 0).
+inline std::string DecGraphic(char c) {
+  static const char* const kGlyphs[] = {" ", "◆", "▒", "␉", "␌", "␍", "␊", "°", "±", "␤", "␋",
+                                        "┘", "┐", "┌", "└", "┼", "⎺", "⎻", "─", "⎼", "⎽", "├",
+                                        "┤", "┴", "┬", "│", "≤", "≥", "π", "≠", "£", "·"};
+  if (c < 0x5F || c > 0x7E) return std::string(1, c);
+  return kGlyphs[c - 0x5F];
+}
+
 class FakeTerminal {
  public:
-  FakeTerminal(int columns = 80, int rows = 25)
-      : columns_(columns), rows_(rows), cells_(columns * rows) {}
+  FakeTerminal(int columns = 80, int rows = 25, FakeCharset charset = FakeCharset::Utf8)
+      : columns_(columns), rows_(rows), cells_(columns * rows), charset_(charset) {}
 
   // Applies one pen description ("0;93;44") to a pen.
   static void ApplySgr(FakePen& pen, std::string_view params) {
@@ -100,12 +116,26 @@ class FakeTerminal {
         ADD_FAILURE() << "raw control byte " << int(c) << " reached the terminal";
         ++i;
       } else {
-        std::size_t length = Utf8Characters(out.substr(i, 4)).front().size();
-        std::string glyph(out.substr(i, length));
-        // C1 controls as UTF-8 (U+0080-U+009F) are control characters too.
-        if (length == 2 && static_cast<unsigned char>(glyph[0]) == 0xC2 &&
-            static_cast<unsigned char>(glyph[1]) < 0xA0) {
-          ADD_FAILURE() << "C1 control reached the terminal";
+        std::size_t length = 1;
+        std::string glyph;
+        if (c < 0x80) {
+          glyph = line_drawing_ ? DecGraphic(static_cast<char>(c)) : std::string(1, char(c));
+        } else if (charset_ == FakeCharset::Utf8) {
+          length = Utf8Characters(out.substr(i, 4)).front().size();
+          glyph = std::string(out.substr(i, length));
+          // C1 controls as UTF-8 (U+0080-U+009F) are control characters too.
+          if (length == 2 && static_cast<unsigned char>(glyph[0]) == 0xC2 &&
+              static_cast<unsigned char>(glyph[1]) < 0xA0) {
+            ADD_FAILURE() << "C1 control reached the terminal";
+          }
+        } else if (charset_ == FakeCharset::Latin1) {
+          if (c < 0xA0) ADD_FAILURE() << "C1 control " << int(c) << " reached the terminal";
+          glyph = {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+        } else if (charset_ == FakeCharset::Cp437) {
+          glyph = ExpectedGlyph(c);
+        } else {
+          ADD_FAILURE() << "byte " << int(c) << " is no ASCII character";
+          glyph = "?";
         }
         if (x_ > columns_ || y_ < 1 || y_ > rows_ || x_ < 1) {
           ADD_FAILURE() << "write outside the screen at " << x_ << "," << y_;
@@ -126,9 +156,33 @@ class FakeTerminal {
   int CursorStyle() const { return cursor_style_; }
   bool AlternateScreen() const { return alternate_; }
   int Clears() const { return clears_; }
+  bool LineDrawing() const { return line_drawing_; }
+  // A private mode set with CSI ? n h (true) or reset with CSI ? n l; none when never sent.
+  std::optional<bool> Mode(int mode) const {
+    auto it = modes_.find(mode);
+    if (it == modes_.end()) return std::nullopt;
+    return it->second;
+  }
+  // xterm's metaSendsEscape (1036), off until set; CSI ? 1036 s saves it, r restores it.
+  bool MetaSendsEscape() const { return Mode(1036).value_or(false); }
+  // Kitty keyboard flags pushed (CSI > flags u) and not popped.
+  const std::vector<int>& KittyStack() const { return kitty_stack_; }
+  // Queries received: "kitty", "DECRQM 2026", "DA".
+  const std::vector<std::string>& Queries() const { return queries_; }
 
  private:
   std::size_t Sequence(std::string_view out, std::size_t start) {
+    if (start + 2 < out.size() && out[start + 1] == '(') {
+      // G0: the DEC special graphics set or ASCII.
+      if (out[start + 2] == '0') {
+        line_drawing_ = true;
+      } else if (out[start + 2] == 'B') {
+        line_drawing_ = false;
+      } else {
+        ADD_FAILURE() << "unexpected character set " << out[start + 2];
+      }
+      return start + 3;
+    }
     if (start + 1 >= out.size() || out[start + 1] != '[') {
       ADD_FAILURE() << "escape without [";
       return start + 1;
@@ -174,6 +228,29 @@ class FakeTerminal {
       const std::string mode = params.substr(1);
       if (mode == "25") cursor_visible_ = on;
       if (mode == "1049") alternate_ = on;
+      modes_[std::stoi(mode)] = on;
+    } else if (final_byte == 's' && params == "?1036") {
+      saved_meta_.push_back(MetaSendsEscape());
+    } else if (final_byte == 'r' && params == "?1036") {
+      if (saved_meta_.empty()) {
+        ADD_FAILURE() << "metaSendsEscape restored without a save";
+      } else {
+        modes_[1036] = saved_meta_.back();
+        saved_meta_.pop_back();
+      }
+    } else if (final_byte == 'u' && params == "?") {
+      queries_.push_back("kitty");
+    } else if (final_byte == 'u' && params.rfind(">", 0) == 0) {
+      kitty_stack_.push_back(std::stoi(params.substr(1)));
+    } else if (final_byte == 'u' && params == "<") {
+      if (kitty_stack_.empty()) ADD_FAILURE() << "kitty flags popped from an empty stack";
+      if (!kitty_stack_.empty()) kitty_stack_.pop_back();
+    } else if (final_byte == 'p' && params == "?2026$") {
+      queries_.push_back("DECRQM 2026");
+    } else if (final_byte == 'c' && params.empty()) {
+      queries_.push_back("DA");
+    } else if (final_byte == 'c' && (params == "?0" || params == "?2" || params == "?8")) {
+      cursor_style_ = std::stoi(params.substr(1));  // the Linux console's cursor shapes
     } else {
       ADD_FAILURE() << "unexpected sequence ESC [" << params << final_byte;
     }
@@ -188,6 +265,12 @@ class FakeTerminal {
   int cursor_style_ = 0;
   bool alternate_ = false;
   int clears_ = 0;
+  FakeCharset charset_;
+  bool line_drawing_ = false;
+  std::map<int, bool> modes_;
+  std::vector<bool> saved_meta_;
+  std::vector<int> kitty_stack_;
+  std::vector<std::string> queries_;
 };
 
 }  // namespace vuvi::testing

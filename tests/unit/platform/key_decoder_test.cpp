@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/key_codes.h"
 
 namespace vuvi {
 namespace {
@@ -290,46 +292,63 @@ TEST(KeyDecoder, TerminalAnswersAreNoKeys) {
   EXPECT_TRUE(decoder.TakeReplies().empty());
 }
 
+// The kitty keyboard protocol (the decoder in kitty mode).
+const std::vector<Case> kKitty = {
+    {"a", "\x1b[97u", 'a'},
+    {"a with text", "\x1b[97;;97u", 'a'},
+    {"Shift-a with text", "\x1b[97;2;65u", 'A'},
+    {"Shift-a without text", "\x1b[97;2u", 'A'},
+    {"Shift-1 shifted key", "\x1b[49:33;2u", '!'},
+    {"Caps Lock a", "\x1b[97;65u", 'A'},
+    {"Num Lock a", "\x1b[97;129;97u", 'a'},
+    {"German ä", "\x1b[228;;228u", 0x84},
+    {"German Shift-ä", "\x1b[228;2;196u", 0x8E},
+    {"Ctrl-P", "\x1b[112;5u", 0x10},
+    {"Ctrl-Y", "\x1b[121;5u", 0x19},
+    {"Alt-A", "\x1b[97;3u", kAltA},
+    {"Alt-X", "\x1b[120;3u", kAltX},
+    {"Alt-S repeat", "\x1b[115;3:2u", kAltS},
+    {"Enter", "\x1b[13u", 0x0D},
+    {"Tab", "\x1b[9u", 0x09},
+    {"Shift-Tab", "\x1b[9;2u", kShiftTab},
+    {"Backspace", "\x1b[127u", 0x08},
+    {"Esc", "\x1b[27u", 0x1B},
+    {"F1", "\x1b[P", F(1)},
+    {"F1 with event", "\x1b[1;1:1P", F(1)},
+    {"Shift-F1", "\x1b[1;2P", ShiftF(1)},
+    {"F3", "\x1b[13~", F(3)},
+    {"Shift-F10", "\x1b[21;2~", ShiftF(10)},
+    {"Up repeat", "\x1b[1;1:2A", kUp},
+    {"Ctrl-Right", "\x1b[1;5C", kCtrlRight},
+    {"Ctrl-PgDn", "\x1b[6;5~", kCtrlPgDn},
+    {"keypad 7", "\x1b[57406u", '7'},
+    {"keypad Enter", "\x1b[57414u", 0x0D},
+    {"keypad Home", "\x1b[57423u", kHome},
+    // Base-layout keys (flag 4): shortcuts by the key's place on a US keyboard where the
+    // key itself is no ASCII character.
+    {"Cyrillic Alt-S", "\x1b[1099::115;3u", kAltS},
+    {"Cyrillic Alt-D", "\x1b[1074::100;3u", kAltD},
+    {"Cyrillic Alt-X", "\x1b[1095::120;3u", kAltX},
+    {"Cyrillic Ctrl-Y", "\x1b[1085::121;5u", 0x19},
+    {"Cyrillic Shift-Alt-X", "\x1b[1095:1063:120;4u", kAltX},
+    {"Finnish Alt-a-umlaut", "\x1b[228::39;3u", 0x2800},
+    {"AZERTY Alt-Q by its label", "\x1b[113::97;3u", 0x1000},
+    {"AZERTY typed a", "\x1b[97::113;;97u", 'a'},
+};
+
 TEST(KeyDecoder, KittyKeys) {
-  const std::vector<Case> cases = {
-      {"a", "\x1b[97u", 'a'},
-      {"a with text", "\x1b[97;;97u", 'a'},
-      {"Shift-a with text", "\x1b[97;2;65u", 'A'},
-      {"Shift-a without text", "\x1b[97;2u", 'A'},
-      {"Shift-1 shifted key", "\x1b[49:33;2u", '!'},
-      {"Caps Lock a", "\x1b[97;65u", 'A'},
-      {"Num Lock a", "\x1b[97;129;97u", 'a'},
-      {"German ä", "\x1b[228;;228u", 0x84},
-      {"German Shift-ä", "\x1b[228;2;196u", 0x8E},
-      {"Ctrl-P", "\x1b[112;5u", 0x10},
-      {"Ctrl-Y", "\x1b[121;5u", 0x19},
-      {"Alt-A", "\x1b[97;3u", kAltA},
-      {"Alt-X", "\x1b[120;3u", kAltX},
-      {"Alt-S repeat", "\x1b[115;3:2u", kAltS},
-      {"Enter", "\x1b[13u", 0x0D},
-      {"Tab", "\x1b[9u", 0x09},
-      {"Shift-Tab", "\x1b[9;2u", kShiftTab},
-      {"Backspace", "\x1b[127u", 0x08},
-      {"Esc", "\x1b[27u", 0x1B},
-      {"F1", "\x1b[P", F(1)},
-      {"F1 with event", "\x1b[1;1:1P", F(1)},
-      {"Shift-F1", "\x1b[1;2P", ShiftF(1)},
-      {"F3", "\x1b[13~", F(3)},
-      {"Shift-F10", "\x1b[21;2~", ShiftF(10)},
-      {"Up repeat", "\x1b[1;1:2A", kUp},
-      {"Ctrl-Right", "\x1b[1;5C", kCtrlRight},
-      {"Ctrl-PgDn", "\x1b[6;5~", kCtrlPgDn},
-      {"keypad 7", "\x1b[57406u", '7'},
-      {"keypad Enter", "\x1b[57414u", 0x0D},
-      {"keypad Home", "\x1b[57423u", kHome},
-  };
-  for (const Case& c : cases) EXPECT_EQ(Decode(c.bytes, {}, true), Keys{c.code}) << c.key;
+  for (const Case& c : kKitty) EXPECT_EQ(Decode(c.bytes, {}, true), Keys{c.code}) << c.key;
 
   const std::vector<std::pair<const char*, std::string>> nothing = {
-      {"Enter release", "\x1b[13;1:3u"}, {"a release", "\x1b[97;1:3u"},
-      {"F1 release", "\x1b[1;1:3P"},     {"Euro", "\x1b[8364;;8364u"},
-      {"Caps Lock key", "\x1b[57358u"},  {"Super-a", "\x1b[97;9u"},
+      {"Enter release", "\x1b[13;1:3u"},
+      {"a release", "\x1b[97;1:3u"},
+      {"F1 release", "\x1b[1;1:3P"},
+      {"Euro", "\x1b[8364;;8364u"},
+      {"Caps Lock key", "\x1b[57358u"},
+      {"Super-a", "\x1b[97;9u"},
       {"Left Shift", "\x1b[57441;2u"},
+      {"Cyrillic letter", "\x1b[1099::115;;1099u"},
+      {"Alt with a letter of no US key", "\x1b[1099;3u"},
   };
   for (const auto& [name, bytes] : nothing) EXPECT_EQ(Decode(bytes, {}, true), Keys{}) << name;
 }
@@ -383,27 +402,29 @@ std::string Win32(int vk, int sc, int uc, int down, int cs, int repeat = 1) {
          std::to_string(down) + ";" + std::to_string(cs) + ";" + std::to_string(repeat) + "_";
 }
 
+// win32-input-mode key records.
+const std::vector<Case> kWin32 = {
+    {"a", Win32(0x41, 0x1E, 'a', 1, 0), 'a'},
+    {"Shift-a", Win32(0x41, 0x1E, 'A', 1, 0x10), 'A'},
+    {"ä", Win32(0xDE, 0x28, 0xE4, 1, 0), 0x84},
+    {"AltGr-q @", Win32(0x51, 0x10, '@', 1, 0x09), '@'},
+    {"Ctrl-P", Win32(0x50, 0x19, 0x10, 1, 0x08), 0x10},
+    {"Alt-X", Win32(0x58, 0x2D, 'x', 1, 0x02), kAltX},
+    {"Alt-D", Win32(0x44, 0x20, 'd', 1, 0x01), kAltD},
+    {"F1", Win32(0x70, 0x3B, 0, 1, 0), F(1)},
+    {"Shift-F1", Win32(0x70, 0x3B, 0, 1, 0x10), ShiftF(1)},
+    {"F10", Win32(0x79, 0x44, 0, 1, 0), F(10)},
+    {"Ctrl-Left", Win32(0x25, 0x4B, 0, 1, 0x108), kCtrlLeft},
+    {"Home", Win32(0x24, 0x47, 0, 1, 0x100), kHome},
+    {"Ctrl-PgUp", Win32(0x21, 0x49, 0, 1, 0x104), kCtrlPgUp},
+    {"Enter", Win32(0x0D, 0x1C, 13, 1, 0), 0x0D},
+    {"Esc", Win32(0x1B, 0x01, 27, 1, 0), 0x1B},
+    {"Backspace", Win32(0x08, 0x0E, 8, 1, 0), 0x08},
+    {"Shift-Tab", Win32(0x09, 0x0F, 9, 1, 0x10), kShiftTab},
+};
+
 TEST(KeyDecoder, Win32InputModeRecords) {
-  const std::vector<Case> cases = {
-      {"a", Win32(0x41, 0x1E, 'a', 1, 0), 'a'},
-      {"Shift-a", Win32(0x41, 0x1E, 'A', 1, 0x10), 'A'},
-      {"ä", Win32(0xDE, 0x28, 0xE4, 1, 0), 0x84},
-      {"AltGr-q @", Win32(0x51, 0x10, '@', 1, 0x09), '@'},
-      {"Ctrl-P", Win32(0x50, 0x19, 0x10, 1, 0x08), 0x10},
-      {"Alt-X", Win32(0x58, 0x2D, 'x', 1, 0x02), kAltX},
-      {"Alt-D", Win32(0x44, 0x20, 'd', 1, 0x01), kAltD},
-      {"F1", Win32(0x70, 0x3B, 0, 1, 0), F(1)},
-      {"Shift-F1", Win32(0x70, 0x3B, 0, 1, 0x10), ShiftF(1)},
-      {"F10", Win32(0x79, 0x44, 0, 1, 0), F(10)},
-      {"Ctrl-Left", Win32(0x25, 0x4B, 0, 1, 0x108), kCtrlLeft},
-      {"Home", Win32(0x24, 0x47, 0, 1, 0x100), kHome},
-      {"Ctrl-PgUp", Win32(0x21, 0x49, 0, 1, 0x104), kCtrlPgUp},
-      {"Enter", Win32(0x0D, 0x1C, 13, 1, 0), 0x0D},
-      {"Esc", Win32(0x1B, 0x01, 27, 1, 0), 0x1B},
-      {"Backspace", Win32(0x08, 0x0E, 8, 1, 0), 0x08},
-      {"Shift-Tab", Win32(0x09, 0x0F, 9, 1, 0x10), kShiftTab},
-  };
-  for (const Case& c : cases) EXPECT_EQ(Decode(c.bytes), Keys{c.code}) << c.key;
+  for (const Case& c : kWin32) EXPECT_EQ(Decode(c.bytes), Keys{c.code}) << c.key;
   EXPECT_EQ(Decode(Win32(0x41, 0x1E, 'a', 0, 0)), Keys{});  // key up
   EXPECT_EQ(Decode(Win32(0x41, 0x1E, 'a', 1, 0, 3)), (Keys{'a', 'a', 'a'}));
 
@@ -425,6 +446,133 @@ TEST(KeyDecoder, Win32InputModeRecords) {
 
 TEST(KeyDecoder, MixedInputKeepsItsOrder) {
   EXPECT_EQ(Decode("ab\x1b[Ac\x1bOPä\r"), (Keys{'a', 'b', kUp, 'c', F(1), 0x84, 0x0D}));
+}
+
+TEST(KeyDecoder, AltWithALetterBeyondAsciiIsThatAltKeyNeverEsc) {
+  // ESC + a UTF-8 letter: Alt-ä on a Finnish keyboard, any Alt-letter on a Cyrillic one.
+  EXPECT_EQ(Decode("\x1bä"), Keys{0x2800});  // the key ä sits on: Alt-'
+  EXPECT_EQ(Decode("\x1bÖ"), Keys{0x2700});
+  EXPECT_EQ(Decode("\x1bå\x1bü"), (Keys{0x1A00, 0x1A00}));
+  EXPECT_EQ(Decode("\x1bыq"), Keys{'q'});  // no Alt code: nothing at all, and no Esc
+  EXPECT_EQ(Decode("\x1b€q"), Keys{'q'});
+  // A letter of an 8-bit terminal set after ESC, and a CP437 terminal's byte.
+  KeyDecoderOptions latin1{.Utf8 = false};
+  latin1.HighBytes[0xE4 - 0x80] = 0x84;  // ä
+  EXPECT_EQ(Decode("\x1b\xe4", latin1), Keys{0x2800});
+  // Split after the Esc and inside the letter: still one Alt key.
+  KeyDecoder split;
+  split.Feed("\x1b");
+  split.Feed("\xc3");
+  EXPECT_FALSE(split.HasKey());
+  split.Feed("\xa4");
+  EXPECT_EQ(Drain(split), Keys{0x2800});
+  // A broken character after Esc: the Esc stands alone, the rest is dropped.
+  EXPECT_EQ(Decode("\x1b\xc3(z"), (Keys{0x1B, '(', 'z'}));
+}
+
+TEST(KeyDecoder, EightBitCharacterSets) {
+  // Latin-1 and CP437 terminals send letters as single bytes; an ASCII locale's terminal
+  // sets the meta bit for Alt.
+  KeyDecoderOptions latin1{.Utf8 = false};
+  latin1.HighBytes[0xE4 - 0x80] = 0x84;  // ä
+  latin1.HighBytes[0xD6 - 0x80] = 0x99;  // Ö
+  EXPECT_EQ(Decode("\xe4\xd6", latin1), (Keys{0x84, 0x99}));
+  EXPECT_EQ(Decode("\xe1", latin1), Keys{kAltA});  // no character there: meta
+  KeyDecoderOptions cp437{.Utf8 = false};
+  for (int i = 0; i < 128; ++i) cp437.HighBytes[i] = static_cast<uint8_t>(0x80 + i);
+  EXPECT_EQ(Decode("\x84\x94\x86\x8e", cp437), (Keys{0x84, 0x94, 0x86, 0x8E}));
+}
+
+TEST(KeyDecoder, BracketedPasteTypesCharactersOnly) {
+  using key::PastedChar;
+  // Line ends, Esc and other controls inside the paste are dropped; after it keys act again.
+  EXPECT_EQ(Decode("\x1b[200~Oulu\r\n\x1b\tä€\x1b[201~\r"),
+            (Keys{PastedChar('O'), PastedChar('u'), PastedChar('l'), PastedChar('u'),
+                  PastedChar(0x84), 0x0D}));
+  // Sequences inside are text, not keys.
+  EXPECT_EQ(Decode("\x1b[200~\x1b[A\x1b[201~"), (Keys{PastedChar('['), PastedChar('A')}));
+  // The end split across reads.
+  KeyDecoder decoder;
+  decoder.Feed("\x1b[200~a\x1b[20");
+  EXPECT_EQ(Drain(decoder), Keys{PastedChar('a')});
+  decoder.Feed("1~b");
+  EXPECT_EQ(Drain(decoder), Keys{'b'});
+  // In kitty mode too, and in a CP437 terminal.
+  EXPECT_EQ(Decode("\x1b[200~Y\x1b[201~", {}, true), Keys{PastedChar('Y')});
+  KeyDecoderOptions cp437{.Utf8 = false};
+  for (int i = 0; i < 128; ++i) cp437.HighBytes[i] = static_cast<uint8_t>(0x80 + i);
+  EXPECT_EQ(Decode("\x1b[200~\x84\x1b[201~", cp437), Keys{PastedChar(0x84)});
+  for (uint16_t code : Decode("\x1b[200~\x01\x7f\x1b[201~")) ADD_FAILURE() << code;
+}
+
+TEST(KeyDecoder, ModeReportsAreAnswersNotKeys) {
+  KeyDecoder decoder;
+  decoder.Feed("\x1b[?2026;2$y\x1b[?2026;0$y\x1b[?1036;1$yk\x1b[2$");
+  EXPECT_EQ(Drain(decoder), (Keys{'k', kIns}));  // rxvt's Shift-Ins still ends in $
+  EXPECT_EQ(decoder.TakeReplies(), std::vector<TerminalReply>{TerminalReply::SynchronizedOutput});
+}
+
+// Sequences of a terminal, concatenated in random order and split into reads at random
+// places, decode to the same keys and shift state as the whole stream in one read.
+struct Terminal {
+  const char* name;
+  const std::vector<Case>* cases;
+  KeyDecoderOptions options;
+  bool kitty;
+};
+
+TEST(KeyDecoder, AnySplitIntoReadsGivesTheSameKeys) {
+  const std::vector<Case> extras = {
+      {"paste", "\x1b[200~Oulu\r\x1b\x1b[201~", key::PastedChar('O')},
+      {"Alt-ä", "\x1bä", 0x2800},
+      {"ä", "ä", 0x84},
+      {"Shift down", "\x1b[57441;2u", 0},
+      {"Shift up", "\x1b[57441;1:3u", 0},
+      {"Ctrl down", "\x1b[57442;5u", 0},
+      {"Ctrl up", "\x1b[57442;1:3u", 0},
+      {"Win32 Shift down", Win32(0x10, 0x2A, 0, 1, 0x10), 0},
+      {"Win32 Shift up", Win32(0x10, 0x2A, 0, 0, 0), 0},
+  };
+  const Terminal terminals[] = {
+      {"common", &kCommon, {}, false},        {"xterm", &kXterm, {}, false},
+      {"tmux", &kTmuxScreenPutty, {}, false}, {"rxvt", &kRxvtLinux, {.ShiftedF11F12 = true}, false},
+      {"kitty", &kKitty, {}, true},           {"win32", &kWin32, {}, false},
+      {"extras", &extras, {}, true},
+  };
+  std::mt19937 random(20261212);
+  for (const Terminal& terminal : terminals) {
+    // Only sequences complete in themselves: a lone Esc is told apart by a timeout instead.
+    std::vector<std::string> usable;
+    for (const Case& c : *terminal.cases) {
+      KeyDecoder alone(terminal.options);
+      alone.SetKittyMode(terminal.kitty);
+      alone.Feed(c.bytes);
+      if (!alone.HasPending()) usable.push_back(c.bytes);
+    }
+    ASSERT_GT(usable.size(), 4u) << terminal.name;
+    for (int round = 0; round < 200; ++round) {
+      std::string stream;
+      const int count = std::uniform_int_distribution<int>(1, 40)(random);
+      for (int i = 0; i < count; ++i)
+        stream += usable[std::uniform_int_distribution<std::size_t>(0, usable.size() - 1)(random)];
+
+      KeyDecoder whole(terminal.options);
+      whole.SetKittyMode(terminal.kitty);
+      whole.Feed(stream);
+      KeyDecoder pieces(terminal.options);
+      pieces.SetKittyMode(terminal.kitty);
+      std::size_t start = 0;
+      while (start < stream.size()) {
+        const std::size_t length = std::uniform_int_distribution<std::size_t>(
+            1, std::min<std::size_t>(7, stream.size() - start))(random);
+        pieces.Feed(std::string_view(stream).substr(start, length));
+        start += length;
+      }
+      EXPECT_FALSE(pieces.HasPending()) << terminal.name;
+      EXPECT_EQ(Drain(pieces), Drain(whole)) << terminal.name << " round " << round;
+      EXPECT_EQ(pieces.ShiftState(), whole.ShiftState()) << terminal.name;
+    }
+  }
 }
 
 }  // namespace

@@ -23,7 +23,10 @@ VideoMemory Filled(uint8_t ch, uint8_t attr) {
 }
 
 // Every cell of the model terminal shows what the frame holds, in the frame's colours.
-void ExpectShows(const FakeTerminal& terminal, const VideoMemory& video, const Renderer& renderer) {
+using GlyphOf = const std::string& (*)(int byte);
+
+void ExpectShows(const FakeTerminal& terminal, const VideoMemory& video, const Renderer& renderer,
+                 GlyphOf glyph_of = ExpectedGlyph) {
   std::vector<FakePen> pens;
   for (int attr = 0; attr < 256; ++attr) {
     pens.push_back(FakeTerminal::PenFromSgr(renderer.SgrOf(uint8_t(attr))));
@@ -32,7 +35,7 @@ void ExpectShows(const FakeTerminal& terminal, const VideoMemory& video, const R
     for (int column = 1; column <= kScreenColumns; ++column) {
       const Cell& cell = video.At(column, row);
       const bool invisible = renderer.Mode() == ColourMode::Monochrome && (cell.Attr & 0x77) == 0;
-      const std::string glyph = invisible ? " " : ExpectedGlyph(cell.Char);
+      const std::string glyph = invisible ? " " : glyph_of(cell.Char);
       ASSERT_EQ(terminal.At(column, row).glyph, glyph) << column << "," << row;
       ASSERT_EQ(terminal.At(column, row).pen, pens[cell.Attr])
           << column << "," << row << " attr " << int(cell.Attr);
@@ -215,6 +218,122 @@ TEST(Renderer, RandomFrameSequencesStayExact) {
       } else {
         ASSERT_FALSE(terminal.CursorVisible());
       }
+    }
+  }
+}
+
+// What a terminal of each character set shows for the 256 bytes, 16 per row: frames in the
+// DEC line-drawing set (double lines as single ones), the set's own characters, "?" where it
+// has none, and ASCII stand-ins for arrows and blocks.
+constexpr const char* kLatin1Rows[16] = {
+    " ???◆???????????", "><??¶§??^v><??^v",  " !\"#$%&'()*+,-./", "0123456789:;<=>?",
+    "@ABCDEFGHIJKLMNO", "PQRSTUVWXYZ[\\]^_", "`abcdefghijklmno",  "pqrstuvwxyz{|}~?",
+    "ÇüéâäàåçêëèïîìÄÅ", "ÉæÆôöòûùÿÖÜ¢£¥??",  "áíóúñÑªº¿?¬½¼¡«»",  "▒▒▒│┤┤┤┐┐┤│┐┘┘┘┐",
+    "└┴┬├─┼├├└┌┴┬├─┼┴", "┴┬┬└└┌┌┼┼┘┌#####",  "?ß?π??µ?????????",  "?±≥≤??÷?°··??²#\u00A0",
+};
+constexpr const char* kAsciiRows[16] = {
+    " ???◆???????????", "><??????^v><??^v",  " !\"#$%&'()*+,-./", "0123456789:;<=>?",
+    "@ABCDEFGHIJKLMNO", "PQRSTUVWXYZ[\\]^_", "`abcdefghijklmno",  "pqrstuvwxyz{|}~?",
+    "????????????????", "????????????£???",  "????????????????",  "▒▒▒│┤┤┤┐┐┤│┐┘┘┘┐",
+    "└┴┬├─┼├├└┌┴┬├─┼┴", "┴┬┬└└┌┌┼┼┘┌#####",  "???π????????????",  "?±≥≤????°··???# ",
+};
+// CP437 terminals get every byte as itself, apart from the control positions.
+constexpr const char* kCp437ControlRows[2] = {" ???????????????", "><??????^v><??^v"};
+
+const std::string& Latin1Glyph(int byte) {
+  static const std::vector<std::string> table = [] {
+    std::vector<std::string> glyphs;
+    for (const char* row : kLatin1Rows) {
+      for (std::string& glyph : testing::Utf8Characters(row)) glyphs.push_back(std::move(glyph));
+    }
+    return glyphs;
+  }();
+  return table.at(byte);
+}
+
+const std::string& AsciiGlyph(int byte) {
+  static const std::vector<std::string> table = [] {
+    std::vector<std::string> glyphs;
+    for (const char* row : kAsciiRows) {
+      for (std::string& glyph : testing::Utf8Characters(row)) glyphs.push_back(std::move(glyph));
+    }
+    return glyphs;
+  }();
+  return table.at(byte);
+}
+
+const std::string& Cp437TerminalGlyph(int byte) {
+  static const std::vector<std::string> table = [] {
+    std::vector<std::string> glyphs;
+    for (const char* row : kCp437ControlRows) {
+      for (std::string& glyph : testing::Utf8Characters(row)) glyphs.push_back(std::move(glyph));
+    }
+    for (int b = 32; b < 256; ++b) glyphs.push_back(b == 0x7F ? "?" : ExpectedGlyph(b));
+    return glyphs;
+  }();
+  return table.at(byte);
+}
+
+struct CharsetCase {
+  const char* name;
+  GlyphSet glyphs;
+  testing::FakeCharset terminal;
+  GlyphOf glyph_of;
+};
+
+std::vector<CharsetCase> CharsetCases() {
+  std::vector<CharsetCase> cases;
+  cases.push_back({"utf8", GlyphSet::Utf8(), testing::FakeCharset::Utf8, ExpectedGlyph});
+  cases.push_back({"cp437", GlyphSet::Cp437(), testing::FakeCharset::Cp437, Cp437TerminalGlyph});
+  cases.push_back({"locale ISO-8859-1", GlyphSet::Locale("ISO-8859-1"),
+                   testing::FakeCharset::Latin1, Latin1Glyph});
+  cases.push_back({"locale ASCII", GlyphSet::Locale("ANSI_X3.4-1968"), testing::FakeCharset::Ascii,
+                   AsciiGlyph});
+  cases.push_back({"locale with a UTF-8 codeset", GlyphSet::Choose(Charset::Locale, "UTF-8"),
+                   testing::FakeCharset::Utf8, ExpectedGlyph});
+  return cases;
+}
+
+TEST(Renderer, EveryByteInEachCharacterSet) {
+  VideoMemory video = Filled(' ', 0x07);
+  for (int byte = 0; byte < 256; ++byte)
+    video.At(4 + byte % 16, 1 + byte / 16) = Cell{uint8_t(byte), 0x07};
+  for (const CharsetCase& c : CharsetCases()) {
+    SCOPED_TRACE(c.name);
+    Renderer renderer(ColourMode::Ansi16, CursorCodes::Decscusr, c.glyphs);
+    FakeTerminal terminal(80, 25, c.terminal);
+    const std::string out = renderer.Render(video, kHidden);
+    terminal.Feed(out);
+    ExpectShows(terminal, video, renderer, c.glyph_of);
+    EXPECT_FALSE(terminal.LineDrawing()) << "the frame ends with ASCII selected";
+    if (c.terminal == testing::FakeCharset::Cp437) {
+      // Byte for byte: the frame holds the code page's own bytes.
+      for (int byte = 0x80; byte < 0x100; ++byte)
+        EXPECT_NE(out.find(static_cast<char>(byte)), std::string::npos) << byte;
+    }
+  }
+}
+
+TEST(Renderer, RandomFramesStayExactInEachCharacterSet) {
+  for (const CharsetCase& c : CharsetCases()) {
+    SCOPED_TRACE(c.name);
+    std::mt19937 random(437);
+    Renderer renderer(ColourMode::Ansi16, CursorCodes::Decscusr, c.glyphs);
+    FakeTerminal terminal(80, 25, c.terminal);
+    VideoMemory video = Filled(' ', 0x07);
+    // Mostly frames and text side by side, so that the line-drawing set comes and goes.
+    const uint8_t bytes[] = {0xC4, 0xCD, 0xB3, 'a', 'Q', ' ', 0x84, 0xF8, 0xDB, 0x10, 0x00};
+    for (int frame = 0; frame < 100; ++frame) {
+      const int changes = frame % 10 == 0 ? 2000 : int(random() % 40);
+      for (int i = 0; i < changes; ++i) {
+        Cell& cell = video.Cells[random() % video.Cells.size()];
+        cell.Char =
+            random() % 4 == 0 ? uint8_t(random() % 256) : bytes[random() % std::size(bytes)];
+        if (random() % 5 == 0) cell.Attr = random() % 2 ? 0x1E : 0x07;
+      }
+      terminal.Feed(renderer.Render(video, CursorState{int(random() % 80) + 1, 2, 0x0607}));
+      ExpectShows(terminal, video, renderer, c.glyph_of);
+      ASSERT_FALSE(terminal.LineDrawing());
     }
   }
 }

@@ -13,11 +13,14 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <thread>
 
+#include "platform/key_codes.h"
 #include "platform/renderer.h"
+#include "unit/platform/fake_terminal.h"
 
 namespace vuvi {
 namespace {
@@ -199,7 +202,7 @@ TEST(TerminalConsole, KittyProtocolWhenItsAnswerComesFirst) {
   std::string transcript;
   auto console = StartOn(pty, std::string("\x1b[?0u") + kDeviceAttributes, &transcript);
   ASSERT_TRUE(console->KittyKeyboard());
-  pty.ReadUntil("\x1b[>27u");
+  pty.ReadUntil("\x1b[>31u");
 
   pty.Type("\x1b[57441;2u");  // left Shift pressed
   console->WaitForEvent(kPatienceMs);
@@ -265,7 +268,7 @@ TEST(TerminalConsole, ResizeShowsANoticeWhileTooSmallThenTheScreenAgain) {
   raise(SIGWINCH);
   console->WaitForEvent(kPatienceMs);
   EXPECT_EQ(console->Columns(), 60);
-  pty.ReadUntil(kTerminalTooSmall);
+  pty.ReadUntil("keys are ignored until the window is at least 80×25");
   // Frames drawn meanwhile wait for a terminal that can show them.
   console->Present(Frame("WORLD"), CursorState{1, 1, kHiddenCursor});
 
@@ -279,13 +282,27 @@ TEST(TerminalConsole, ResizeShowsANoticeWhileTooSmallThenTheScreenAgain) {
 
 // Runs body in a child process that owns a console on the pty; the parent answers the
 // queries. Returns the child's pid.
+// How the child process is started.
+struct ChildSetup {
+  // Runs before the console starts (handlers installed before ours).
+  void (*before)(int sig) = nullptr;
+  int sig = 0;
+  // A session of its own, as without a job-control shell; else a process group of its own
+  // within the test's session, as a job-control shell starts a job.
+  bool own_session = false;
+};
+
 template <typename Body>
-pid_t Child(Pty& pty, Body body) {
+pid_t Child(Pty& pty, Body body, ChildSetup setup = {}) {
   pid_t pid = fork();
   if (pid == 0) {
-    // A process group of its own within the test's session: not orphaned, so a stop signal
-    // really stops it, wherever the test itself runs.
-    setpgid(0, 0);
+    // Not orphaned, so a stop signal really stops it, wherever the test itself runs.
+    if (setup.own_session) {
+      setsid();
+    } else {
+      setpgid(0, 0);
+    }
+    if (setup.before) setup.before(setup.sig);
     auto console = TerminalConsole::Start(Patient(), pty.Slave(), pty.Slave(), Xterm());
     body(*console);
     _exit(0);
@@ -296,14 +313,21 @@ pid_t Child(Pty& pty, Body body) {
 }
 
 TEST(TerminalConsole, FatalSignalsRestoreTheTerminalAndStillEndTheProgram) {
-  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGSEGV, SIGABRT}) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGSEGV, SIGABRT, SIGILL, SIGPIPE}) {
     Pty pty;
     const termios original = pty.Settings();
-    pid_t pid = Child(pty, [sig](TerminalConsole& console) {
-      console.Present(Frame("ALIVE"), CursorState{});
-      raise(sig);
-      _exit(99);
-    });
+    // With no handler of its own before ours (a sanitizer's would rightly take over).
+    ChildSetup setup;
+    setup.before = [](int s) { signal(s, SIG_DFL); };
+    setup.sig = sig;
+    pid_t pid = Child(
+        pty,
+        [sig](TerminalConsole& console) {
+          console.Present(Frame("ALIVE"), CursorState{});
+          raise(sig);
+          _exit(99);
+        },
+        setup);
     const std::string out = pty.ReadUntil("\x1b[?1049l");
     EXPECT_NE(out.find("ALIVE"), std::string::npos) << sig;
     int status = 0;
@@ -341,6 +365,340 @@ TEST(TerminalConsole, StopRestoresAndContinueRedraws) {
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_TRUE(SameSettings(pty.Settings(), original));
+}
+
+// True when the program side has input it has not read yet.
+bool Unread(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return poll(&p, 1, 0) > 0;
+}
+
+// Waits until typed bytes have reached the program side.
+void WaitUntilReadable(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  ASSERT_GT(poll(&p, 1, kPatienceMs), 0);
+}
+
+// Everything the program wrote up to now.
+std::string OutputSoFar(Pty& pty) {
+  EXPECT_EQ(write(pty.Slave(), "<MARK>", 6), 6);
+  std::string out = pty.ReadUntil("<MARK>");
+  return out.substr(0, out.size() - 6);
+}
+
+TEST(TerminalConsole, ModesAreSetAndEveryWayOutPutsBackWhatWasSet) {
+  struct Case {
+    const char* name;
+    TerminalEnvironment env;
+    std::string reply;  // empty: a terminal that is not asked
+    bool meta_sends_escape, win32, kitty;
+  };
+  TerminalEnvironment tmux = Xterm(), windows = Xterm(), linux_console;
+  tmux.Term = "screen";
+  tmux.Multiplexer = true;
+  windows.WindowsTerminal = true;
+  linux_console.Term = "linux";
+  const std::string kitty_reply = std::string("\x1b[?0u") + kDeviceAttributes;
+  const Case cases[] = {
+      // win32-input-mode is asked for wherever the kitty query went unanswered.
+      {"xterm", Xterm(), kDeviceAttributes, true, true, false},
+      {"Windows Terminal", windows, kDeviceAttributes, true, true, false},
+      {"kitty", Xterm(), kitty_reply, true, false, true},
+      {"tmux", tmux, kDeviceAttributes, true, false, false},
+      {"Linux console", linux_console, "", false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pty pty;
+    std::string start;
+    std::unique_ptr<TerminalConsole> console;
+    if (c.reply.empty()) {
+      console = TerminalConsole::Start(Patient(), pty.Slave(), pty.Slave(), c.env);
+    } else {
+      console = StartOn(pty, c.reply, &start, c.env);
+    }
+    start += OutputSoFar(pty);
+    EXPECT_EQ(console->Win32Input(), c.win32);
+    EXPECT_EQ(console->KittyKeyboard(), c.kitty);
+
+    // The user's xterm had metaSendsEscape on already: the way out must leave it on.
+    testing::FakeTerminal terminal;
+    terminal.Feed("\x1b[?1036h");
+    terminal.Feed(start);
+    EXPECT_EQ(terminal.MetaSendsEscape(), true);
+    if (c.meta_sends_escape) {
+      EXPECT_NE(start.find("\x1b[?1036s\x1b[?1036h"), std::string::npos) << "saved, then set";
+    } else {
+      EXPECT_EQ(start.find("1036"), std::string::npos);
+    }
+    EXPECT_EQ(terminal.Mode(2004), true);
+    EXPECT_EQ(terminal.Mode(9001).value_or(false), c.win32);
+    EXPECT_EQ(terminal.KittyStack(), c.kitty ? std::vector<int>{31} : std::vector<int>{});
+    EXPECT_TRUE(terminal.AlternateScreen());
+
+    console->Finish({"end"});
+    terminal.Feed(pty.ReadUntil("end"));
+    EXPECT_TRUE(terminal.MetaSendsEscape());
+    EXPECT_EQ(terminal.Mode(2004), false);
+    EXPECT_EQ(terminal.Mode(9001), c.win32 ? std::optional<bool>(false) : std::nullopt);
+    EXPECT_TRUE(terminal.KittyStack().empty());
+    EXPECT_FALSE(terminal.AlternateScreen());
+    EXPECT_TRUE(terminal.CursorVisible());
+  }
+}
+
+TEST(TerminalConsole, AltKeysAsEscPlusKeyAndPastesAsText) {
+  Pty pty;
+  std::string transcript;
+  auto console = StartOn(pty, kDeviceAttributes, &transcript);
+  // Alt-D with metaSendsEscape on, Alt-ä on a Finnish keyboard, a real ä, then a paste with a
+  // line end and an Esc inside, then Enter typed.
+  pty.Type(
+      "\x1b"
+      "d\x1bä\xc3\xa4\x1b[200~Oulu\r\x1b\x1b[201~\r");
+  EXPECT_EQ(
+      WaitForKeys(*console, 8),
+      (std::vector<uint16_t>{key::AltD, 0x2800, 0x84, key::PastedChar('O'), key::PastedChar('u'),
+                             key::PastedChar('l'), key::PastedChar('u'), key::Enter}));
+}
+
+TEST(TerminalConsole, SynchronizedOutputOnlyWhereTheTerminalReportsIt) {
+  struct Case {
+    const char* name;
+    std::string reply;
+    bool synchronized;
+  };
+  const Case cases[] = {
+      {"reported reset", std::string("\x1b[?2026;2$y") + kDeviceAttributes, true},
+      {"reported set", std::string("\x1b[?2026;1$y") + kDeviceAttributes, true},
+      {"not recognized", std::string("\x1b[?2026;0$y") + kDeviceAttributes, false},
+      {"no answer", kDeviceAttributes, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pty pty;
+    std::string start;
+    auto console = StartOn(pty, c.reply, &start);
+    EXPECT_NE(start.find("\x1b[?2026$p"), std::string::npos);
+    EXPECT_EQ(console->SynchronizedOutput(), c.synchronized);
+    console->Present(Frame("HELLO"), CursorState{1, 1, kHiddenCursor});
+    const std::string frame = OutputSoFar(pty);
+    ASSERT_NE(frame.find("HELLO"), std::string::npos);
+    if (c.synchronized) {
+      EXPECT_LT(frame.find("\x1b[?2026h"), frame.find("\x1b[H")) << "the frame begins the update";
+      EXPECT_EQ(frame.substr(frame.size() - 8), "\x1b[?2026l") << "and ends it";
+    } else {
+      EXPECT_EQ(frame.find("2026"), std::string::npos);
+    }
+    console->Present(Frame("HELLO"), CursorState{1, 1, kHiddenCursor});
+    EXPECT_EQ(OutputSoFar(pty), "") << "nothing changed: nothing at all";
+  }
+}
+
+// The key bar follows the shift state the way the browse loop does: look at the state, take
+// the keys, sleep. Two modifier releases read in one go, or the second read while taking
+// keys after the state was looked at, must never leave the loop asleep with a modifier shown
+// that is no longer held.
+TEST(TerminalConsole, BackToBackModifierReleasesNeverLeaveAModifierShown) {
+  Pty pty;
+  std::string transcript;
+  auto console = StartOn(pty, std::string("\x1b[?0u") + kDeviceAttributes, &transcript);
+  ASSERT_TRUE(console->KittyKeyboard());
+  const std::vector<std::string> events = {
+      "\x1b[57441;2u", "\x1b[57442;6u", "\x1b[57441;5:3u", "\x1b[57442;1:3u",  // Shift, Ctrl
+      "\x1b[57441;2u", "\x1b[57447;2u", "\x1b[57441;2:3u", "\x1b[57447;1:3u",  // both Shifts
+      "\x1b[57443;3u", "\x1b[57442;7u", "\x1b[57443;5:3u", "\x1b[57442;1:3u",  // Alt, Ctrl
+  };
+  std::mt19937 random(2026);
+  uint8_t shown = 0;
+  auto browse_pass = [&] {
+    shown = console->ShiftState();
+    while (console->PollKey()) {
+    }
+  };
+  for (int round = 0; round < 150; ++round) {
+    SCOPED_TRACE(round);
+    for (std::size_t i = 0; i < events.size();) {
+      // A random number of events in one write, read by the wait or by taking keys.
+      std::string chunk;
+      for (std::size_t n = 1 + random() % 4; n > 0 && i < events.size(); --n) chunk += events[i++];
+      pty.Type(chunk);
+      WaitUntilReadable(pty.Slave());
+      if (random() % 2) console->WaitForEvent(kPatienceMs);
+      browse_pass();
+    }
+    // The loop goes to sleep now: what it shows is what is held, or the wait ends at once.
+    while (console->EventWaiting() || Unread(pty.Slave())) {
+      console->WaitForEvent(kPatienceMs);
+      browse_pass();
+    }
+    ASSERT_EQ(shown, 0);
+  }
+}
+
+TEST(TerminalConsole, KeysWhileTheWindowIsTooSmallAreIgnored) {
+  Pty pty;
+  std::string transcript;
+  auto console = StartOn(pty, kDeviceAttributes, &transcript);
+  console->Present(Frame("HELLO"), CursorState{1, 1, kHiddenCursor});
+  pty.ReadUntil("HELLO");
+
+  pty.Resize(79, 25);
+  raise(SIGWINCH);
+  console->WaitForEvent(kPatienceMs);
+  pty.ReadUntil("keys are ignored until the window is at least 80×25");
+  // Down, Alt-D, Esc, Enter, all typed blind.
+  pty.Type(
+      "\x1b[B\x1b"
+      "d\x1b[27u\r");
+  while (Unread(pty.Slave())) EXPECT_EQ(console->PollKey(), std::nullopt);
+  EXPECT_FALSE(console->EventWaiting());
+
+  pty.Resize(80, 25);
+  raise(SIGWINCH);
+  console->WaitForEvent(kPatienceMs);
+  pty.ReadUntil("HELLO");  // a size that fits draws the screen again
+  pty.Type("q");
+  EXPECT_EQ(WaitForKeys(*console, 1), std::vector<uint16_t>{'q'});
+}
+
+TEST(TerminalConsole, CharacterSetsFollowTheLocaleTermAndChoice) {
+  struct Case {
+    const char* name;
+    std::string term, codeset;
+    std::optional<Charset> choice;
+    std::string frame_line, closing, typed;  // a frame's ─, the closing line "ä─", ä typed
+    uint16_t typed_key;
+  };
+  const Case cases[] = {
+      {"UTF-8 locale", "xterm", "UTF-8", std::nullopt, "─", "ä─", "\xc3\xa4", 0x84},
+      {"C locale", "xterm", "ANSI_X3.4-1968", std::nullopt, "\x1b(0q", "?-", "\xe4", key::AltD},
+      {"Latin-1 locale", "xterm", "ISO-8859-1", std::nullopt, "\x1b(0q", "\xe4-", "\xe4", 0x84},
+      {"SyncTERM", "syncterm", "UTF-8", std::nullopt, "\xc4", "\x84\xc4", "\x84", 0x84},
+      {"--charset cp437", "xterm", "UTF-8", Charset::Cp437, "\xc4", "\x84\xc4", "\x84", 0x84},
+      {"--charset utf8", "syncterm", "ANSI_X3.4-1968", Charset::Utf8, "─", "ä─", "\xc3\xa4", 0x84},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pty pty;
+    TerminalEnvironment env = Xterm();
+    env.Term = c.term;
+    env.Codeset = c.codeset;
+    TerminalOptions options = Patient();
+    options.CharacterSet = c.choice;
+    std::string start;
+    std::thread answer = pty.Answer(kDeviceAttributes, &start);
+    auto console = TerminalConsole::Start(options, pty.Slave(), pty.Slave(), env);
+    answer.join();
+    console->Present(Frame("\xc4\xc4"), CursorState{1, 1, kHiddenCursor});
+    const std::string frame = OutputSoFar(pty);
+    EXPECT_NE(frame.find(c.frame_line), std::string::npos);
+    pty.Type(c.typed);
+    EXPECT_EQ(WaitForKeys(*console, 1), std::vector<uint16_t>{c.typed_key});
+    console->Finish({"\x84\xc4", "end"});
+    const std::string out = pty.ReadUntil("end");
+    EXPECT_NE(out.find(c.closing + "\r\n"), std::string::npos);
+    const bool line_drawing = c.frame_line.rfind("\x1b(0", 0) == 0;
+    EXPECT_EQ(out.find("\x1b(B") != std::string::npos, line_drawing)
+        << "ASCII again on the way out";
+  }
+}
+
+TEST(TerminalConsole, SuspendStopsLikeCtrlZInAShellAndRedrawsOnContinue) {
+  Pty pty;
+  const termios original = pty.Settings();
+  pid_t pid = Child(pty, [](TerminalConsole& console) {
+    console.Present(Frame("HELLO"), CursorState{});
+    const bool suspended = console.Suspend();
+    WaitForKeys(console, 1);  // until the test has looked at the terminal
+    console.Finish({suspended ? "suspended" : "refused"});
+  });
+  pty.ReadUntil("HELLO");
+  pty.ReadUntil("\x1b[?1049l");
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  EXPECT_TRUE(SameSettings(pty.Settings(), original));
+
+  kill(pid, SIGCONT);
+  pty.ReadUntil("\x1b[?1049h");
+  pty.ReadUntil("HELLO");
+  pty.Type("k");
+  pty.ReadUntil("suspended");
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST(TerminalConsole, SuspendIsRefusedWithoutJobControl) {
+  Pty pty;
+  ChildSetup setup;
+  setup.own_session = true;  // no shell's job: nobody would take the terminal over
+  pid_t pid = Child(
+      pty,
+      [](TerminalConsole& console) {
+        console.Present(Frame("HELLO"), CursorState{});
+        console.Finish({console.Suspend() ? "suspended" : "refused"});
+      },
+      setup);
+  const std::string out = pty.ReadUntil("refused");
+  EXPECT_EQ(out.find("suspended"), std::string::npos);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// The handler another part of the process installed before the console (a sanitizer's, a
+// debugger's): it writes a mark to the terminal and ends the process its own way.
+int g_mark_fd = -1;
+void WriteMark() {
+  [[maybe_unused]] ssize_t n = write(g_mark_fd, "<CHAINED>", 9);
+}
+extern "C" void PlainHandler(int) {
+  WriteMark();
+  _exit(42);
+}
+extern "C" void InfoHandler(int, siginfo_t* info, void*) {
+  if (info != nullptr) WriteMark();
+  _exit(43);
+}
+
+TEST(TerminalConsole, HandlersInstalledBeforeRunAfterTheTerminalIsRestored) {
+  struct Case {
+    int sig;
+    bool with_info;
+    int exit_code;
+  };
+  for (const Case& c : {Case{SIGTERM, false, 42}, Case{SIGSEGV, true, 43}, Case{SIGILL, false, 42},
+                        Case{SIGPIPE, true, 43}}) {
+    SCOPED_TRACE(c.sig);
+    Pty pty;
+    const termios original = pty.Settings();
+    g_mark_fd = pty.Slave();
+    ChildSetup setup;
+    setup.sig = c.sig;
+    setup.before = c.with_info ? [](int sig) {
+      struct sigaction action {};
+      action.sa_sigaction = InfoHandler;
+      action.sa_flags = SA_SIGINFO;
+      sigaction(sig, &action, nullptr);
+    }
+                               : [](int sig) { signal(sig, PlainHandler); };
+    pid_t pid = Child(
+        pty,
+        [&c](TerminalConsole& console) {
+          console.Present(Frame("ALIVE"), CursorState{});
+          raise(c.sig);
+          _exit(99);
+        },
+        setup);
+    const std::string out = pty.ReadUntil("<CHAINED>");
+    ASSERT_NE(out.find("\x1b[?1049l"), std::string::npos);
+    EXPECT_LT(out.find("\x1b[?1049l"), out.find("<CHAINED>"));
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.exit_code);
+    EXPECT_TRUE(SameSettings(pty.Settings(), original));
+  }
 }
 
 }  // namespace

@@ -94,6 +94,10 @@ TEST_F(AskConfirmTest, AnswersByKeys) {
       {{key::Right, key::Right, 'N'}, kAnswerNo},
       {{key::Right, key::Esc}, kAnswerCancel},
       {{'x', key::Up, key::F10, key::Enter}, kAnswerYes},
+      // Pasted text never answers, whatever its characters.
+      {{key::PastedChar('n'), key::PastedChar('N'), key::PastedChar('y'), key::PastedChar('\r'),
+        key::PastedChar(0x1B), key::Enter},
+       kAnswerYes},
   };
   for (const Case& c : cases) {
     for (uint16_t k : c.keys) console.Key(k);
