@@ -8,6 +8,7 @@
 #include "editor/access_password.h"
 #include "editor/browse_loop.h"
 #include "editor/new_user.h"
+#include "help/open_help.h"
 #include "help/show_help.h"
 #include "input/field_input.h"
 #include "input/value_format.h"
@@ -103,6 +104,7 @@ void StartUp(Session& session, const std::string& wren, const std::vector<std::s
   session.MsgInfo = MessageInfo{};
   ReadSystemInfo(session.SystemDir, session.SysInfo);
   ReadMessageInfo(session.SystemDir, session.MsgInfo);
+  OpenHelpFile(session);
 
   screen.LastKeyBar = 0;
   ReadConfiguration(session);
