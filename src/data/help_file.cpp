@@ -160,7 +160,6 @@ std::optional<std::vector<uint8_t>> HelpFile::ExpandedText(uint16_t topic) const
       if (!nibbles.Next(low) || !nibbles.Next(high)) return std::nullopt;
       byte = static_cast<uint8_t>(low | (high << 4));
     }
-    if (byte == help_code::kEnd) break;
     if (text.size() >= max_text_size_) return std::nullopt;
     text.push_back(byte);
   }

@@ -76,7 +76,8 @@ class HelpFile {
   // numbers the file does not have are left out.
   std::vector<uint16_t> IndexOrder() const;
 
-  // The topic's text expanded from its nibbles, up to (without) its end code. Nothing when the
+  // The topic's text expanded from all nibbles of its packed length (its end code and whatever
+  // follows included: a 0 may also be part of a cross-reference's topic number). Nothing when the
   // file has no such topic (0, above the count, offset -1), when the directory entry points
   // outside the texts, when the nibble stream breaks off inside a literal, or when the text is
   // larger than the header allows.

@@ -74,10 +74,10 @@ class SourceReader {
     for (unsigned char c : line) {
       if (c < 0x20 || c > 0x7E) return Fail("only printable ASCII characters are allowed");
     }
-    if (line[0] == ' ') {
+    if (line[0] == ' ' || line[0] == '=') {
       if (!EndParagraph()) return false;
       Pieces pieces;
-      if (!Markup(line, pieces, true)) return false;
+      if (!Markup(line[0] == '=' ? line.substr(1) : line, pieces, true)) return false;
       return AddPieces(pieces);
     }
     if (!paragraph_.empty()) paragraph_ += ' ';
@@ -375,7 +375,6 @@ bool BuildHelpFile(const HelpSource& source, std::vector<uint8_t>& file, std::st
   const uint8_t header[4] = {'T', 'P', 'H', '2'};
   std::copy(std::begin(header), std::end(header), file.begin());
   PutWord(file, 4, topicCount);
-  PutWord(file, 6, static_cast<uint16_t>(largest));
   PutWord(file, 8, static_cast<uint16_t>(source.Topics.size()));
   file[10] = static_cast<uint8_t>(nameSize);
   file[11] = source.Width;
@@ -404,6 +403,12 @@ bool BuildHelpFile(const HelpSource& source, std::vector<uint8_t>& file, std::st
     for (uint8_t b : topic.Expanded) put(b);
     put(kEnd);
     if (nibbles.size() % 2 != 0) nibbles.push_back(0);
+    // The reader expands every nibble, the padding one too: its text buffer must hold them all.
+    size_t expanded = 0;
+    for (size_t i = 0; i < nibbles.size(); ++i, ++expanded) {
+      if (nibbles[i] == kLiteral) i += 2;
+    }
+    largest = std::max(largest, expanded);
     const size_t packed = nibbles.size() / 2;
     if (packed > 0xFFFF || file.size() > 0x7FFFFFFF) {
       error = "topic " + std::to_string(topic.Number) + " packs to more than 65535 bytes";
@@ -416,6 +421,12 @@ bool BuildHelpFile(const HelpSource& source, std::vector<uint8_t>& file, std::st
       file.push_back(static_cast<uint8_t>(nibbles[i] | (nibbles[i + 1] << 4)));
     }
   }
+
+  if (largest > 0xFFFF) {
+    error = "a topic text is larger than 65535 bytes";
+    return false;
+  }
+  PutWord(file, 6, static_cast<uint16_t>(largest));
 
   // Index: the topics by name, then the numbers without a topic.
   std::vector<const TopicSource*> byName;

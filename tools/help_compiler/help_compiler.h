@@ -4,7 +4,8 @@
 // The source syntax is described at the top of src/help/vuvivuda_help.txt. In short: "@width N"
 // sets the window width, "@topic N Name" starts a topic, "@page" ends a screen page, lines
 // starting with '#' are comments; other lines are text. Text lines starting with a blank are
-// kept as they are, the others form paragraphs that are filled to the window's width.
+// kept as they are, so are lines starting with '=' (without the '='); the others form
+// paragraphs that are filled to the window's width.
 // "{1 ...}", "{2 ...}", "{3 ...}" mark text (nesting allowed), "{>N ...}" is a
 // cross-reference to topic N, and "\{", "\}", "\\" stand for the characters themselves.
 
