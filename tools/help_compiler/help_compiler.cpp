@@ -80,7 +80,11 @@ class SourceReader {
       if (!Markup(line[0] == '=' ? line.substr(1) : line, pieces, true)) return false;
       return AddPieces(pieces);
     }
-    if (!paragraph_.empty()) paragraph_ += ' ';
+    if (paragraph_.empty()) {
+      paragraph_line_ = line_no_;
+    } else {
+      paragraph_ += ' ';
+    }
     paragraph_ += line;
     return true;
   }
@@ -226,6 +230,9 @@ class SourceReader {
   // Fills the paragraph gathered so far into lines of the text width.
   bool EndParagraph() {
     if (paragraph_.empty()) return true;
+    // Faults are reported at the paragraph's first line.
+    const int current_line = line_no_;
+    line_no_ = paragraph_line_;
     Pieces pieces;
     const std::string text = std::move(paragraph_);
     paragraph_.clear();
@@ -259,7 +266,8 @@ class SourceReader {
       for (Piece& p : word) line.push_back(std::move(p));
       used += w;
     }
-    if (!line.empty()) return AddPieces(line);
+    if (!line.empty() && !AddPieces(line)) return false;
+    line_no_ = current_line;
     return true;
   }
 
@@ -305,6 +313,7 @@ class SourceReader {
   std::string& error_;
   int line_no_ = 0;
   int topic_line_ = 0;
+  int paragraph_line_ = 0;
   std::optional<TopicSource> topic_;
   std::vector<std::vector<std::vector<uint8_t>>> pages_;
   std::vector<uint8_t> marks_;
