@@ -57,7 +57,8 @@ class Viewer {
 
   void Run(uint16_t topic) {
     Shown first;
-    if (!Load(topic, first)) return;
+    // Topic 0 is no topic of the file (the index only stands in for it on the way back).
+    if (topic == kIndexView || !Load(topic, first)) return;
     const uint16_t savedShape = screen_.CursorShape;
     SetCursorShape(screen_, kHiddenCursor);
     place_ = Place{topic, 0, 0};
@@ -98,7 +99,8 @@ class Viewer {
     return std::min(kMaxIndexColumns, (file_.Width() - 4) / (file_.NameSize() - 1));
   }
 
-  // The index as pages of cross-references, filled column by column.
+  // The index as pages of cross-references, filled row by row, so that Tab goes through it in
+  // reading order.
   bool LoadIndex(Shown& out) const {
     const int columns = IndexColumns();
     const std::vector<uint16_t> order = file_.IndexOrder();
@@ -111,8 +113,8 @@ class Viewer {
       const size_t rows = (count + columns - 1) / columns;
       ScreenPageLines lines(rows);
       for (size_t i = 0; i < count; ++i) {
-        HelpLine& line = lines[i % rows];
-        const size_t column = i / rows;
+        HelpLine& line = lines[i / columns];
+        const size_t column = i % columns;
         if (column > 0) {
           size_t used = 0;
           for (const HelpSpan& span : line.Spans) used += span.Text.size();
