@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -218,7 +219,8 @@ std::optional<HelpTopicText> ParseTopicText(const std::vector<uint8_t>& expanded
 }
 
 int LoadHelpFile(const std::string& path, HelpFile& file) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that a pipe or device of that name cannot stop the start-up.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return ErrorNumberFromErrno(errno);
   struct stat info {};
   if (::fstat(fd, &info) != 0) {
@@ -226,9 +228,9 @@ int LoadHelpFile(const std::string& path, HelpFile& file) {
     ::close(fd);
     return ErrorNumberFromErrno(err);
   }
-  if (S_ISDIR(info.st_mode)) {
+  if (!S_ISREG(info.st_mode)) {
     ::close(fd);
-    return ErrorNumberFromErrno(EISDIR);
+    return ErrorNumberFromErrno(S_ISDIR(info.st_mode) ? EISDIR : EACCES);
   }
   if (info.st_size > kLargestHelpFile) {
     ::close(fd);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "screen/keys.h"
@@ -201,10 +202,10 @@ class Viewer {
       pages =
           " " + std::to_string(place_.Page + 1) + "/" + std::to_string(shown_.Pages.size()) + " ";
     }
-    static const std::string kKeys[] = {
+    constexpr std::string_view kKeys[] = {
         " F1 Index  Tab Next  Enter Go to  BkSp Back  PgDn/PgUp  Esc Exit ",
         " F1 Index  Enter Go to  BkSp Back  Esc Exit ", " Esc Exit "};
-    for (const std::string& keys : kKeys) {
+    for (std::string_view keys : kKeys) {
       if (static_cast<int>(keys.size() + pages.size()) + 2 <= inner) {
         WriteAt(screen_, kLeft + 2, kBottom, colours_[kFrame], keys);
         break;

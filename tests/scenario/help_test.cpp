@@ -155,6 +155,28 @@ TEST_F(HelpTest, F1OnTheBrowseScreenShowsItsTopicAndEscRestoresTheScreen) {
   EXPECT_EQ(h.session.screen.HelpContext, 1);
 }
 
+TEST_F(HelpTest, MonochromeScreenGetsTheMonochromeHelpColours) {
+  InstallHelp();
+  EditorHarness h(dir);
+  h.console.SetMonochrome(true);
+  h.console.Key(key::F1).Then([&] {
+    EXPECT_TRUE(ShowsTitle(h, "Browse screen"));
+    EXPECT_EQ(h.Attr(2, 2), 0x0F);  // frame
+    EXPECT_EQ(h.Attr(4, 4), 0x07);  // text
+    EXPECT_EQ(h.Attr(4, 3), 0x0F);  // heading (second mark)
+    const size_t jump = h.Row(16).find("Jump To");
+    ASSERT_NE(jump, std::string::npos);
+    EXPECT_EQ(h.Attr(static_cast<int>(jump) + 1, 16), 0x70);  // chosen cross-reference
+    const size_t search = h.Row(18).find("Search");
+    ASSERT_NE(search, std::string::npos);
+    EXPECT_EQ(h.Attr(static_cast<int>(search) + 1, 18), 0x09);
+    const size_t title = h.Row(2).find("Browse screen");
+    EXPECT_EQ(h.Attr(static_cast<int>(title) + 1, 2), 0x70);
+  });
+  h.console.Key(key::Esc);
+  RunToEnd(h);
+}
+
 TEST_F(HelpTest, TheClockKeepsRunningWhileHelpIsShown) {
   InstallHelp();
   EditorHarness h(dir);

@@ -3,7 +3,9 @@
 #include "data/help_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -22,7 +24,8 @@ struct HelpFileBuilder {
   uint16_t MaxTextSize = 500;
   uint8_t NameSize = 12;
   uint8_t Width = 60;
-  std::array<uint8_t, 16> Table = {0, ' ', 'e', 't', 'a', 'o', 'n', 's', 13, 'i', 'r', 'h', 'l', 12, 4, 0};
+  std::array<uint8_t, 16> Table = {0,  ' ', 'e', 't', 'a', 'o', 'n', 's',
+                                   13, 'i', 'r', 'h', 'l', 12,  4,   0};
   std::vector<std::string> Names;
   std::vector<std::optional<Bytes>> Texts;  // expanded, end code included; nullopt = no text
   std::vector<uint16_t> Index;
@@ -49,12 +52,14 @@ struct HelpFileBuilder {
       if (code >= 0) {
         nibbles.push_back(static_cast<uint8_t>(code));
       } else {
-        nibbles.insert(nibbles.end(), {15, static_cast<uint8_t>(b & 15), static_cast<uint8_t>(b >> 4)});
+        nibbles.insert(nibbles.end(),
+                       {15, static_cast<uint8_t>(b & 15), static_cast<uint8_t>(b >> 4)});
       }
     }
     if (nibbles.size() % 2) nibbles.push_back(0);
     Bytes packed;
-    for (size_t i = 0; i < nibbles.size(); i += 2) packed.push_back(nibbles[i] | (nibbles[i + 1] << 4));
+    for (size_t i = 0; i < nibbles.size(); i += 2)
+      packed.push_back(nibbles[i] | (nibbles[i + 1] << 4));
     return packed;
   }
 
@@ -72,9 +77,10 @@ struct HelpFileBuilder {
     file.push_back(Width);
     file.insert(file.end(), Table.begin(), Table.end());
     for (const std::string& name : Names) {
+      // The length byte is written as it is; the characters only as far as the slot goes.
       Bytes slot(NameSize, 0);
       slot[0] = static_cast<uint8_t>(name.size());
-      std::copy(name.begin(), name.end(), slot.begin() + 1);
+      std::copy_n(name.begin(), std::min<size_t>(name.size(), NameSize - 1u), slot.begin() + 1);
       file.insert(file.end(), slot.begin(), slot.end());
     }
     const size_t directory = file.size();
@@ -92,7 +98,9 @@ struct HelpFileBuilder {
         length = static_cast<uint16_t>(packed.size());
         file.insert(file.end(), packed.begin(), packed.end());
       }
-      for (int i = 0; i < 4; ++i) file[directory + t * 6 + i] = static_cast<uint8_t>(static_cast<uint32_t>(offset) >> (8 * i));
+      for (int i = 0; i < 4; ++i)
+        file[directory + t * 6 + i] =
+            static_cast<uint8_t>(static_cast<uint32_t>(offset) >> (8 * i));
       file[directory + t * 6 + 4] = length & 0xFF;
       file[directory + t * 6 + 5] = length >> 8;
     }
@@ -100,7 +108,9 @@ struct HelpFileBuilder {
   }
 };
 
-Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes Text(const std::string& s) {
+  return Bytes(s.begin(), s.end());
+}
 
 Bytes Join(std::initializer_list<Bytes> parts) {
   Bytes out;
@@ -109,7 +119,9 @@ Bytes Join(std::initializer_list<Bytes> parts) {
 }
 
 Bytes Ref(uint16_t topic, const std::string& text) {
-  return Join({{4, static_cast<uint8_t>(topic & 0xFF), static_cast<uint8_t>(topic >> 8), 5}, Text(text), {5}});
+  return Join({{4, static_cast<uint8_t>(topic & 0xFF), static_cast<uint8_t>(topic >> 8), 5},
+               Text(text),
+               {5}});
 }
 
 // The visible text of a line and the styles of its spans, for comparing.
@@ -176,8 +188,21 @@ TEST(HelpFileTest, LinesPagesMarksAndCrossReferences) {
   HelpFileBuilder b;
   // Page 1: "a" [mark 1 "b" [mark 2 "c"] "d"] ; line end ; a reference to topic 2 right before
   // the page end. Page 2 begins with a reference to topic 256, whose number holds a 0 byte.
-  b.Add("T", Join({Text("a"), {1}, Text("b"), {2}, Text("c"), {2}, Text("d"), {1}, {13}, Ref(2, "to two"),
-                   {12}, Ref(256, "far"), Text(" tail"), {0}, Text("ignored")}));
+  b.Add("T", Join({Text("a"),
+                   {1},
+                   Text("b"),
+                   {2},
+                   Text("c"),
+                   {2},
+                   Text("d"),
+                   {1},
+                   {13},
+                   Ref(2, "to two"),
+                   {12},
+                   Ref(256, "far"),
+                   Text(" tail"),
+                   {0},
+                   Text("ignored")}));
   b.Add("Two", Text(std::string("x") + '\0'));
   const std::optional<HelpTopicText> topic = Parsed(b.Build()).Topic(1);
   ASSERT_TRUE(topic);
@@ -213,7 +238,7 @@ TEST(HelpFileTest, MarksNestSixDeep) {
 struct DamageCase {
   const char* what;
   std::function<void(Bytes&, const HelpFileBuilder&)> damage;
-  int openResult;          // what Parse gives
+  int openResult;           // what Parse gives
   bool topicShown = false;  // whether topic 1 still shows
 };
 
@@ -232,16 +257,36 @@ TEST(HelpFileTest, DamagedFilesGiveTheirMessageOrShowNothing) {
       {"empty file", [](Bytes& f, const HelpFileBuilder&) { f.clear(); }, kHelpUnexpectedEnd},
       {"wrong signature", [](Bytes& f, const HelpFileBuilder&) { f[3] = '1'; }, kHelpInvalidFormat},
       {"topic count x name size past the end",
-       [](Bytes& f, const HelpFileBuilder&) { f[4] = 0xFF; f[5] = 0xFF; }, kHelpUnexpectedEnd},
-      {"name size past the end", [](Bytes& f, const HelpFileBuilder&) { f[10] = 0xFF; }, kHelpUnexpectedEnd},
+       [](Bytes& f, const HelpFileBuilder&) {
+         f[4] = 0xFF;
+         f[5] = 0xFF;
+       },
+       kHelpUnexpectedEnd},
+      {"name size past the end", [](Bytes& f, const HelpFileBuilder&) { f[10] = 0xFF; },
+       kHelpUnexpectedEnd},
       {"directory offset past the end",
-       [&](Bytes& f, const HelpFileBuilder&) { setLong(f, dir, static_cast<uint32_t>(f.size() + 10)); }, kHelpOk},
-      {"directory offset -1", [&](Bytes& f, const HelpFileBuilder&) { setLong(f, dir, 0xFFFFFFFFu); }, kHelpOk},
-      {"directory offset inside the tables", [&](Bytes& f, const HelpFileBuilder&) { setLong(f, dir, 4); }, kHelpOk},
-      {"directory offset hugely negative", [&](Bytes& f, const HelpFileBuilder&) { setLong(f, dir, 0x80000000u); }, kHelpOk},
+       [&](Bytes& f, const HelpFileBuilder&) {
+         setLong(f, dir, static_cast<uint32_t>(f.size() + 10));
+       },
+       kHelpOk},
+      {"directory offset -1",
+       [&](Bytes& f, const HelpFileBuilder&) { setLong(f, dir, 0xFFFFFFFFu); }, kHelpOk},
+      {"directory offset inside the tables",
+       [&](Bytes& f, const HelpFileBuilder&) { setLong(f, dir, 4); }, kHelpOk},
+      {"directory offset hugely negative",
+       [&](Bytes& f, const HelpFileBuilder&) { setLong(f, dir, 0x80000000u); }, kHelpOk},
       {"packed length running off the file",
-       [&](Bytes& f, const HelpFileBuilder&) { f[dir + 4] = 0xFF; f[dir + 5] = 0xFF; }, kHelpOk},
-      {"text larger than the header allows", [](Bytes& f, const HelpFileBuilder&) { f[6] = 3; f[7] = 0; }, kHelpOk},
+       [&](Bytes& f, const HelpFileBuilder&) {
+         f[dir + 4] = 0xFF;
+         f[dir + 5] = 0xFF;
+       },
+       kHelpOk},
+      {"text larger than the header allows",
+       [](Bytes& f, const HelpFileBuilder&) {
+         f[6] = 3;
+         f[7] = 0;
+       },
+       kHelpOk},
   };
   for (const DamageCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -263,8 +308,10 @@ TEST(HelpFileTest, DamagedCodesShowNothing) {
   } cases[] = {
       {"cross-reference without its closing code", Join({{4, 2, 0, 5}, Text("never closed"), {0}})},
       {"cross-reference cut off in its number", Bytes{4, 2}},
-      {"cross-reference number not followed by the text code", Join({{4, 2, 0}, Text("x"), {5, 0}})},
-      {"line end inside a cross-reference", Join({{4, 2, 0, 5}, Text("a"), {13}, Text("b"), {5, 0}})},
+      {"cross-reference number not followed by the text code",
+       Join({{4, 2, 0}, Text("x"), {5, 0}})},
+      {"line end inside a cross-reference",
+       Join({{4, 2, 0, 5}, Text("a"), {13}, Text("b"), {5, 0}})},
       {"mark inside a cross-reference", Join({{4, 2, 0, 5, 1}, Text("a"), {1, 5, 0}})},
       {"stray reference-text code", Join({Text("a"), {5}, Text("b"), {0}})},
       {"marks seven deep", Join({{1, 2, 1, 2, 1, 2, 3}, Text("x"), {0}})},
@@ -302,6 +349,9 @@ TEST(HelpFileTest, LoadingReportsFileSystemErrors) {
   EXPECT_EQ(LoadHelpFile(dir.File("VUVIVUDA.HLP"), file), kHelpNotFound);
   std::filesystem::create_directory(dir.File("VUVIVUDA.HLP"));
   EXPECT_EQ(LoadHelpFile(dir.File("VUVIVUDA.HLP"), file), 5);
+  // A pipe of that name is refused at once rather than waited on.
+  ASSERT_EQ(mkfifo(dir.File("PIPE.HLP").c_str(), 0600), 0);
+  EXPECT_EQ(LoadHelpFile(dir.File("PIPE.HLP"), file), 5);
   HelpFileBuilder b;
   b.Add("T", Text(std::string("at") + '\0'));
   dir.Write("GOOD.HLP", b.Build());
