@@ -9,6 +9,7 @@
 #include "commands/edit_mode.h"
 #include "commands/new_user.h"
 #include "data/system_files.h"
+#include "help/open_help.h"
 #include "help/show_help.h"
 #include "input/field_input.h"
 #include "input/value_format.h"
@@ -104,6 +105,7 @@ void StartUp(Session& session, const std::string& wren, const std::vector<std::s
   session.MsgInfo = MessageInfo{};
   ReadSystemInfo(session.SystemDir, session.SysInfo);
   ReadMessageInfo(session.SystemDir, session.MsgInfo);
+  OpenHelpFile(session);
 
   screen.LastKeyBar = 0;
   ReadConfiguration(session);

@@ -4,9 +4,12 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "data/extra_user_record.h"
+#include "data/help_file.h"
 #include "data/system_files.h"
 #include "data/user_record.h"
 #include "input/field_input.h"
@@ -66,6 +69,13 @@ struct Session {
 
   // Memory the user search may give the sort before it pages to its work file.
   size_t SortMemoryBudget = 300000;
+
+  // Context help: the help file opened at start-up, usable when HelpAvailable. The file is
+  // looked for in the current directory, then in HelpSearchDirs; unset means the program's own
+  // places (its directory, PATH, ../share/vuvivuda beside it).
+  HelpFile Help;
+  bool HelpAvailable = false;
+  std::optional<std::vector<std::string>> HelpSearchDirs;
 
   bool HasExtra() const { return User.ExtraIndex() != -1; }
 };

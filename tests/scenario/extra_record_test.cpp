@@ -100,6 +100,8 @@ TEST_F(ExtraRecordTest, NoOrEscChangesNothing) {
     EditorHarness h(dir);
     std::string alias;
     bool closed = false;
+    int64_t startPause = 0;  // start-up pauses for the help notice
+    h.console.Then([&] { startPause = h.clock.TotalPausedMs(); });
     h.console.Key(key::ShiftF10).Key(answer).Then([&] {
       alias = h.Text(16, 3, 5);
       closed = h.session.screen.Popups.empty();
@@ -110,7 +112,7 @@ TEST_F(ExtraRecordTest, NoOrEscChangesNothing) {
     EXPECT_EQ(alias, "-----");
     EXPECT_EQ(dir.Read("USERS.BBS"), usersBefore) << answer;
     EXPECT_EQ(dir.Read("WUSERS.BBS"), extrasBefore) << answer;
-    EXPECT_EQ(h.clock.TotalPausedMs(), 0);
+    EXPECT_EQ(h.clock.TotalPausedMs() - startPause, 0);
   }
 }
 

@@ -44,8 +44,13 @@ class NameListTest : public ::testing::Test {
     files.AddUser(userName);
     files.WriteTo(dir);
     harness = std::make_unique<EditorHarness>(dir);
+    // Pauses are counted from the browse screen on: start-up has its own (the help notice).
+    harness->console.Then([this] { startPause = harness->clock.TotalPausedMs(); });
     return *harness;
   }
+
+  // Milliseconds paused since the browse screen came up.
+  int64_t PausedMs() const { return harness->clock.TotalPausedMs() - startPause; }
   ScriptedConsole& Keys() { return harness->console; }
 
   // The command key, YES, and a key for the result popup.
@@ -78,6 +83,7 @@ class NameListTest : public ::testing::Test {
   TempDir dir;
   BbsFiles files;
   std::unique_ptr<EditorHarness> harness;
+  int64_t startPause = 0;
 };
 
 // The title as it stands in the frame: centred in the top line of double lines.
@@ -150,7 +156,7 @@ TEST_F(NameListTest, F5AsksInTheTrashcanBoxAndAppendsTheNameAsStored) {
   EXPECT_EQ(seen.Title, FramedTitle(" Add to TRASHCAN.CTL "));
   EXPECT_EQ(seen.Lines[0], " User \"Ann Lee\" added to TRASHCAN.CTL.");
   EXPECT_EQ(Text(dir.Read("TRASHCAN.CTL")), "GUEST\r\nAnn Lee\r\n");
-  EXPECT_EQ(harness->clock.TotalPausedMs(), 0) << "no pause when the list exists";
+  EXPECT_EQ(PausedMs(), 0) << "no pause when the list exists";
 }
 
 TEST_F(NameListTest, TheFirstAdditionToAMissingVipListCreatesIt) {
@@ -160,7 +166,7 @@ TEST_F(NameListTest, TheFirstAdditionToAMissingVipListCreatesIt) {
   PopupSeen seen = Answer('y');
 
   EXPECT_EQ(confirmText, "      Add this user to VIP.CTL ?      ");
-  EXPECT_EQ(harness->clock.TotalPausedMs(), 500);
+  EXPECT_EQ(PausedMs(), 500);
   EXPECT_EQ(Text(dir.Read("VIP.CTL")), "Ann Lee\r\n");
   EXPECT_EQ(seen.Lines, (std::vector<std::string>{" User \"Ann Lee\" added to VIP.CTL.",
                                                   " Press Any Key to Continue"}));
