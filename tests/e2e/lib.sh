@@ -15,6 +15,9 @@
 
 set -u
 
+: "${VUVI_BINARY:?VUVI_BINARY must name the vuvivuda program}"
+command -v tmux >/dev/null || { echo "tmux not installed"; exit 1; }
+
 E2E_DIR="$(mktemp -d "${TMPDIR:-/tmp}/vuvi-e2e.XXXXXX")"
 E2E_SOCKET="$E2E_DIR/tmux.sock"
 E2E_SESSION="e2e"
@@ -167,4 +170,10 @@ e2e_resize() {
 # e2e_kill : ends the tmux session (the program gets SIGHUP).
 e2e_kill() {
   e2e_tmux kill-session -t "$E2E_SESSION" >/dev/null 2>&1 || true
+}
+
+# A demo BBS directory of the program's own making inside the test's directory; BBS names it.
+e2e_demo_bbs() {
+  BBS="$E2E_DIR/bbs"
+  "$VUVI_BINARY" --make-demo "$BBS" >/dev/null
 }

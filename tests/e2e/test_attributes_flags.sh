@@ -3,12 +3,9 @@
 # bit in each file), then a flag of set B switched and the save declined (no file changes).
 set -euo pipefail
 
-: "${VUVI_BINARY:?VUVI_BINARY must name the vuvivuda program}"
-command -v tmux >/dev/null || { echo "tmux not installed"; exit 1; }
 source "$(dirname "$0")/lib.sh"
 
-BBS="$E2E_DIR/bbs"
-"$VUVI_BINARY" --make-demo "$BBS" >/dev/null
+e2e_demo_bbs
 USERS="$BBS/USERS.BBS"
 EXTRAS="$BBS/WUSERS.BBS"
 cp "$USERS" "$E2E_DIR/users.before"

@@ -10,8 +10,7 @@ command -v tmux >/dev/null || { echo "tmux not installed"; exit 1; }
 source "$(dirname "$0")/lib.sh"
 export LC_ALL=C.UTF-8  # the row slices below count characters, not bytes
 
-BBS="$E2E_DIR/bbs"
-"$VUVI_BINARY" --make-demo "$BBS" >/dev/null
+e2e_demo_bbs
 
 # Counted string of record n of USERS.BBS at an offset.
 user_text() {

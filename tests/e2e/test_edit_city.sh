@@ -3,15 +3,12 @@
 # holds the new city and nothing else changed; answered N, no file changed at all.
 set -euo pipefail
 
-: "${VUVI_BINARY:?VUVI_BINARY must name the vuvivuda program}"
-command -v tmux >/dev/null || { echo "tmux not installed"; exit 1; }
 source "$(dirname "$0")/lib.sh"
 
 # Typed as UTF-8 by the terminal; stored as code page 437 (ä = 84h).
 NEW_CITY="Hämeenlinna Åby"
 NEW_CITY_CP437=$(printf 'H\x84meenlinna \x8Fby')
-BBS="$E2E_DIR/bbs"
-"$VUVI_BINARY" --make-demo "$BBS" >/dev/null
+e2e_demo_bbs
 USERS="$BBS/USERS.BBS"
 
 # Counted-string field of record 0 of USERS.BBS: offset, capacity.

@@ -5,13 +5,10 @@
 # copy finds its help file in ../share/vuvivuda; a program without one says so at start-up.
 set -euo pipefail
 
-: "${VUVI_BINARY:?VUVI_BINARY must name the vuvivuda program}"
-command -v tmux >/dev/null || { echo "tmux not installed"; exit 1; }
 source "$(dirname "$0")/lib.sh"
 export LC_ALL=C.UTF-8
 
-BBS="$E2E_DIR/bbs"
-"$VUVI_BINARY" --make-demo "$BBS" >/dev/null
+e2e_demo_bbs
 HELP_FILE="$(dirname "$VUVI_BINARY")/VUVIVUDA.HLP"
 [ -f "$HELP_FILE" ] || e2e_fail "the build made no $HELP_FILE"
 

@@ -3,13 +3,10 @@
 # a user already on the VIP list is not added twice, and a user's questionnaire answers show.
 set -euo pipefail
 
-: "${VUVI_BINARY:?VUVI_BINARY must name the vuvivuda program}"
-command -v tmux >/dev/null || { echo "tmux not installed"; exit 1; }
 command -v iconv >/dev/null || { echo "iconv not installed"; exit 1; }
 source "$(dirname "$0")/lib.sh"
 
-BBS="$E2E_DIR/bbs"
-"$VUVI_BINARY" --make-demo "$BBS" >/dev/null
+e2e_demo_bbs
 cp "$BBS/TRASHCAN.CTL" "$E2E_DIR/trashcan.before"
 cp "$BBS/VIP.CTL" "$E2E_DIR/vip.before"
 

@@ -4,12 +4,9 @@
 # both records. A new-user password the password field cannot hold is refused at start-up.
 set -euo pipefail
 
-: "${VUVI_BINARY:?VUVI_BINARY must name the vuvivuda program}"
-command -v tmux >/dev/null || { echo "tmux not installed"; exit 1; }
 source "$(dirname "$0")/lib.sh"
 
-BBS="$E2E_DIR/bbs"
-"$VUVI_BINARY" --make-demo "$BBS" >/dev/null
+e2e_demo_bbs
 
 size() { stat -c %s "$1"; }
 # Counted string at an offset of a file.

@@ -3,14 +3,11 @@
 # second hit, Enter; the title line then shows that user's record number.
 set -euo pipefail
 
-: "${VUVI_BINARY:?VUVI_BINARY must name the vuvivuda program}"
-command -v tmux >/dev/null || { echo "tmux not installed"; exit 1; }
 command -v iconv >/dev/null || { echo "iconv not installed"; exit 1; }
 source "$(dirname "$0")/lib.sh"
 
 SEARCH_TEXT=wilson
-BBS="$E2E_DIR/bbs"
-"$VUVI_BINARY" --make-demo "$BBS" >/dev/null
+e2e_demo_bbs
 USERS="$BBS/USERS.BBS"
 
 # Row n of the screen with one byte per cell (the terminal's glyphs back in code page 437).

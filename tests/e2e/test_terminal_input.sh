@@ -4,12 +4,9 @@
 # nothing, and under a locale without UTF-8 the frames come in the line-drawing set.
 set -euo pipefail
 
-: "${VUVI_BINARY:?VUVI_BINARY must name the vuvivuda program}"
-command -v tmux >/dev/null || { echo "tmux not installed"; exit 1; }
 source "$(dirname "$0")/lib.sh"
 
-BBS="$E2E_DIR/bbs"
-"$VUVI_BINARY" --make-demo "$BBS" >/dev/null
+e2e_demo_bbs
 USERS="$BBS/USERS.BBS"
 
 # Counted-string field of record 0 of USERS.BBS: offset, capacity.
