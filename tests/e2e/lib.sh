@@ -177,3 +177,24 @@ e2e_demo_bbs() {
   BBS="$E2E_DIR/bbs"
   "$VUVI_BINARY" --make-demo "$BBS" >/dev/null
 }
+
+# Numbers and counted strings read out of a record file at a byte offset:
+#   e2e_u8 FILE OFFSET, e2e_u16 FILE OFFSET, e2e_i16 FILE OFFSET, e2e_counted FILE OFFSET [CAPACITY]
+e2e_number() { od -An "-t$3" -j "$2" -N"$4" "$1" | tr -d ' '; }
+e2e_u8() { e2e_number "$1" "$2" u1 1; }
+e2e_u16() { e2e_number "$1" "$2" u2 2; }
+e2e_i16() { e2e_number "$1" "$2" d2 2; }
+e2e_counted() {
+  local len
+  len=$(e2e_u8 "$1" "$2")
+  ((len > ${3:-255})) && len=$3
+  dd if="$1" bs=1 skip=$(($2 + 1)) count="$len" 2>/dev/null
+}
+
+# The Down keys from Name to City in edit mode for user N of USERS.BBS in BBS: Alias lies
+# between them only for a user with an extra record. Sets DOWNS_TO_CITY.
+e2e_downs_to_city() {
+  DOWNS_TO_CITY=(Down)
+  (($(e2e_i16 "$BBS/USERS.BBS" $(($1 * 158 + 153))) >= 0)) && DOWNS_TO_CITY=(Down Down)
+  return 0
+}

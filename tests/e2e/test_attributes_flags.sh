@@ -11,11 +11,10 @@ EXTRAS="$BBS/WUSERS.BBS"
 cp "$USERS" "$E2E_DIR/users.before"
 cp "$EXTRAS" "$E2E_DIR/extras.before"
 
-byte_at() { od -An -tu1 -j "$2" -N1 "$1" | tr -d ' '; }
-extra_index=$(od -An -td2 -j 153 -N2 "$USERS" | tr -d ' ')
+extra_index=$(e2e_i16 "$USERS" 153)
 ((extra_index >= 0)) || e2e_fail "demo user 0 has no extra record"
-attrib=$(byte_at "$USERS" 119)
-attrib2=$(byte_at "$EXTRAS" $((extra_index * 684 + 45)))
+attrib=$(e2e_u8 "$USERS" 119)
+attrib2=$(e2e_u8 "$EXTRAS" $((extra_index * 684 + 45)))
 
 e2e_start -c "$BBS" -e WREN="$BBS" -e TERM=xterm-256color -- "$VUVI_BINARY"
 e2e_wait_for "User #    0/"
@@ -39,8 +38,8 @@ e2e_wait_for "10 Exit"
 e2e_send F10
 e2e_expect_exit 0
 
-[ "$(byte_at "$USERS" 119)" = $((attrib ^ 1)) ] || e2e_fail "Deleted not switched in USERS.BBS"
-[ "$(byte_at "$EXTRAS" $((extra_index * 684 + 45)))" = $((attrib2 ^ 1)) ] ||
+[ "$(e2e_u8 "$USERS" 119)" = $((attrib ^ 1)) ] || e2e_fail "Deleted not switched in USERS.BBS"
+[ "$(e2e_u8 "$EXTRAS" $((extra_index * 684 + 45)))" = $((attrib2 ^ 1)) ] ||
   e2e_fail "Mail Check not switched in WUSERS.BBS"
 while read -r offset _; do
   ((offset == 120)) || e2e_fail "USERS.BBS byte $((offset - 1)) changed (flags declined)"

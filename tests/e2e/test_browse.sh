@@ -14,9 +14,7 @@ e2e_demo_bbs
 
 # Counted string of record n of USERS.BBS at an offset.
 user_text() {
-  local base=$(($1 * 158 + $2)) len
-  len=$(od -An -tu1 -j "$base" -N1 "$BBS/USERS.BBS" | tr -d ' ')
-  dd if="$BBS/USERS.BBS" bs=1 skip=$((base + 1)) count="$len" 2>/dev/null | iconv -f CP437 -t UTF-8
+  e2e_counted "$BBS/USERS.BBS" $(($1 * 158 + $2)) | iconv -f CP437 -t UTF-8
 }
 
 e2e_start -c "$BBS" -e WREN="$BBS" -e TERM=xterm-256color -- "$VUVI_BINARY" 1

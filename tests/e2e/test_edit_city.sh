@@ -12,17 +12,8 @@ e2e_demo_bbs
 USERS="$BBS/USERS.BBS"
 
 # Counted-string field of record 0 of USERS.BBS: offset, capacity.
-field_text() {
-  local len
-  len=$(od -An -tu1 -j "$1" -N1 "$USERS" | tr -d ' ')
-  ((len > $2)) && len=$2
-  dd if="$USERS" bs=1 skip=$(($1 + 1)) count="$len" 2>/dev/null
-}
-
-# The walk from Name to City passes Alias only when the user has an extra record.
-extra_index=$(od -An -td2 -j 153 -N2 "$USERS" | tr -d ' ')
-downs=(Down)
-((extra_index >= 0)) && downs=(Down Down)
+field_text() { e2e_counted "$USERS" "$1" "$2"; }
+e2e_downs_to_city 0
 
 # Starts the editor, edits the city of record 0 and answers the save question with $1.
 edit_city() {
@@ -30,7 +21,7 @@ edit_city() {
   e2e_wait_for "User #"
   e2e_send F2
   e2e_wait_for "ESC Exit"
-  e2e_send "${downs[@]}"
+  e2e_send "${DOWNS_TO_CITY[@]}"
   e2e_type "$NEW_CITY"
   e2e_wait_for "$NEW_CITY"
   e2e_send Escape

@@ -9,17 +9,10 @@ e2e_demo_bbs
 USERS="$BBS/USERS.BBS"
 EXTRAS="$BBS/WUSERS.BBS"
 
-text_at() {
-  local len
-  len=$(od -An -tu1 -j "$2" -N1 "$1" | tr -d ' ')
-  dd if="$1" bs=1 skip=$(($2 + 1)) count="$len" 2>/dev/null
-}
-int16_at() { od -An -td2 -j "$2" -N2 "$1" | tr -d ' '; }
-
 # The first demo user without an extra record.
 record=""
 for ((n = 0; n < $(stat -c %s "$USERS") / 158; n++)); do
-  if [ "$(int16_at "$USERS" $((n * 158 + 153)))" = -1 ]; then record=$n; break; fi
+  if [ "$(e2e_i16 "$USERS" $((n * 158 + 153)))" = -1 ]; then record=$n; break; fi
 done
 [ -n "$record" ] || e2e_fail "the demo has no user without an extra record"
 extras_before=$(($(stat -c %s "$EXTRAS") / 684))
@@ -42,9 +35,9 @@ e2e_expect_exit 0
 cmp -s -n $((extras_before * 684)) "$E2E_DIR/extras.before" "$EXTRAS" || e2e_fail "old extra records changed"
 user=$((record * 158))
 extra=$((extras_before * 684))
-[ "$(int16_at "$USERS" $((user + 153)))" = "$extras_before" ] || e2e_fail "ExtraIndex not linked"
-[ "$(int16_at "$EXTRAS" $((extra + 172)))" = "$record" ] || e2e_fail "UserIndex not linked"
-[ "$(text_at "$EXTRAS" "$extra")" = "$(text_at "$USERS" "$user")" ] || e2e_fail "name not copied"
+[ "$(e2e_i16 "$USERS" $((user + 153)))" = "$extras_before" ] || e2e_fail "ExtraIndex not linked"
+[ "$(e2e_i16 "$EXTRAS" $((extra + 172)))" = "$record" ] || e2e_fail "UserIndex not linked"
+[ "$(e2e_counted "$EXTRAS" "$extra")" = "$(e2e_counted "$USERS" "$user")" ] || e2e_fail "name not copied"
 # In USERS.BBS only the two ExtraIndex bytes of the user changed.
 while read -r offset _; do
   ((offset == user + 154 || offset == user + 155)) || e2e_fail "USERS.BBS byte $((offset - 1)) changed"

@@ -10,21 +10,19 @@ e2e_demo_bbs
 USERS="$BBS/USERS.BBS"
 users_before=$(($(stat -c %s "$USERS") / 158))
 
-u16() { od -An -tu2 -j "$1" -N2 "$USERS" | tr -d ' '; }
+u16() { e2e_u16 "$USERS" "$1"; }
 put_u16() {  # offset value: written in place, as the BBS does
   printf "\\x$(printf %02x $(($2 & 255)))\\x$(printf %02x $(($2 >> 8)))" |
     dd of="$USERS" bs=1 seek="$1" conv=notrunc 2>/dev/null
 }
 
-extra_index=$(od -An -td2 -j 153 -N2 "$USERS" | tr -d ' ')
-downs=(Down)
-((extra_index >= 0)) && downs=(Down Down)
+e2e_downs_to_city 0
 
 e2e_start -c "$BBS" -e WREN="$BBS" -e TERM=xterm-256color -- "$VUVI_BINARY"
 e2e_wait_for "User #"
 e2e_send F2
 e2e_wait_for "ESC Exit"
-e2e_send "${downs[@]}"
+e2e_send "${DOWNS_TO_CITY[@]}"
 e2e_send C-y
 e2e_type "Oulu"
 e2e_wait_for "Oulu"

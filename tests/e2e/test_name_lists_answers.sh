@@ -16,9 +16,7 @@ title_record() { screen_row 1 | cut -c11-15 | tr -d ' '; }
 
 # The name of user n as stored in USERS.BBS (158-byte records, a counted string first).
 user_name() {
-  local len
-  len=$(od -An -tu1 -j $(($1 * 158)) -N1 "$BBS/USERS.BBS" | tr -d ' ')
-  dd if="$BBS/USERS.BBS" bs=1 skip=$(($1 * 158 + 1)) count="$len" 2>/dev/null
+  e2e_counted "$BBS/USERS.BBS" $(($1 * 158)) 35
 }
 
 TRASHED=4

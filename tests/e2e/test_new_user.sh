@@ -9,13 +9,6 @@ source "$(dirname "$0")/lib.sh"
 e2e_demo_bbs
 
 size() { stat -c %s "$1"; }
-# Counted string at an offset of a file.
-text_at() {
-  local len
-  len=$(od -An -tu1 -j "$2" -N1 "$1" | tr -d ' ')
-  dd if="$1" bs=1 skip=$(($2 + 1)) count="$len" 2>/dev/null
-}
-int16_at() { od -An -td2 -j "$2" -N2 "$1" | tr -d ' '; }
 
 # Refusals come before the terminal is taken, on stderr, with exit code 2.
 for how in env option; do
@@ -63,10 +56,10 @@ if [ "$lastread_before" = "$users_before" ]; then
 fi
 user=$((users_before * 158))
 extra=$((extras_before * 684))
-[ "$(text_at "$BBS/USERS.BBS" "$user")" = "Zed Newcomer" ] || e2e_fail "the typed name was not saved"
-[ "$(text_at "$BBS/USERS.BBS" $((user + 62)))" = "FromOption" ] ||
-  e2e_fail "password '$(text_at "$BBS/USERS.BBS" $((user + 62)))', not the option's"
-[ "$(int16_at "$BBS/USERS.BBS" $((user + 153)))" = "$extras_before" ] || e2e_fail "ExtraIndex wrong"
-[ "$(text_at "$BBS/WUSERS.BBS" "$extra")" = "Zed Newcomer" ] || e2e_fail "extra record name not saved"
-[ "$(int16_at "$BBS/WUSERS.BBS" $((extra + 172)))" = "$users_before" ] || e2e_fail "UserIndex wrong"
+[ "$(e2e_counted "$BBS/USERS.BBS" "$user")" = "Zed Newcomer" ] || e2e_fail "the typed name was not saved"
+[ "$(e2e_counted "$BBS/USERS.BBS" $((user + 62)))" = "FromOption" ] ||
+  e2e_fail "password '$(e2e_counted "$BBS/USERS.BBS" $((user + 62)))', not the option's"
+[ "$(e2e_i16 "$BBS/USERS.BBS" $((user + 153)))" = "$extras_before" ] || e2e_fail "ExtraIndex wrong"
+[ "$(e2e_counted "$BBS/WUSERS.BBS" "$extra")" = "Zed Newcomer" ] || e2e_fail "extra record name not saved"
+[ "$(e2e_i16 "$BBS/WUSERS.BBS" $((extra + 172)))" = "$users_before" ] || e2e_fail "UserIndex wrong"
 e2e_pass "F6 appended user $users_before, named in edit mode, password from the option"

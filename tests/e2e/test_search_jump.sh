@@ -19,12 +19,10 @@ title_record() { screen_row 1 | cut -c11-15 | tr -d ' '; }
 # The users whose name holds the search text in any letter case, as "name<TAB>record", in
 # byte order of the names (the order of the hit list).
 expected_hits() {
-  local count i len name
+  local count i name
   count=$(($(stat -c %s "$USERS") / 158))
   for ((i = 0; i < count; i++)); do
-    len=$(od -An -tu1 -j $((i * 158)) -N1 "$USERS" | tr -d ' ')
-    ((len > 35)) && len=35
-    name=$(dd if="$USERS" bs=1 skip=$((i * 158 + 1)) count="$len" 2>/dev/null)
+    name=$(e2e_counted "$USERS" $((i * 158)) 35)
     if LC_ALL=C grep -qiF -- "$SEARCH_TEXT" <<<"$name"; then printf '%s\t%d\n' "$name" "$i"; fi
   done | LC_ALL=C sort
 }

@@ -10,12 +10,7 @@ e2e_demo_bbs
 USERS="$BBS/USERS.BBS"
 
 # Counted-string field of record 0 of USERS.BBS: offset, capacity.
-field_text() {
-  local len
-  len=$(od -An -tu1 -j "$1" -N1 "$USERS" | tr -d ' ')
-  ((len > $2)) && len=$2
-  dd if="$USERS" bs=1 skip=$(($1 + 1)) count="$len" 2>/dev/null
-}
+field_text() { e2e_counted "$USERS" "$1" "$2"; }
 
 # paste TEXT : pasted as the terminal does it, in bracketed-paste marks when asked for them.
 paste() {
@@ -23,10 +18,7 @@ paste() {
   e2e_tmux paste-buffer -p -d -b e2e -t "$E2E_SESSION"
 }
 
-# The walk from Name to City passes Alias only when the user has an extra record.
-extra_index=$(od -An -td2 -j 153 -N2 "$USERS" | tr -d ' ')
-downs=(Down)
-((extra_index >= 0)) && downs=(Down Down)
+e2e_downs_to_city 0
 
 e2e_start -c "$BBS" -e WREN="$BBS" -e TERM=xterm-256color -- "$VUVI_BINARY"
 e2e_wait_for "User #    0/"
@@ -34,7 +26,7 @@ e2e_wait_for "User #    0/"
 # A city pasted with a line end and an Esc behind it: typed, and the field is still edited.
 e2e_send F2
 e2e_wait_for "ESC Exit"
-e2e_send "${downs[@]}"
+e2e_send "${DOWNS_TO_CITY[@]}"
 paste $'Oulu\r\e'
 e2e_type "X"
 e2e_wait_for "OuluX"
