@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "cli/cli_app.h"
 #include "data/demo_directory.h"
 #include "editor/session.h"
 #include "platform/clock.h"
@@ -22,6 +23,7 @@ const char* const kUsage =
     "Usage: vuvivuda [--mono] [RECORD]\n"
     "       vuvivuda --make-demo DIR\n"
     "       vuvivuda --help | --version\n"
+    "       vuvivuda list|show|check|export|import ...  (each with --help)\n"
     "\n"
     "The user file editor of the Wrenlink BBS: browse, search and change the users of\n"
     "USERS.BBS and WUSERS.BBS in place, on an 80x25 screen.\n"
@@ -59,6 +61,9 @@ const char* const kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A subcommand (list, show, check, export, import) runs without the screen.
+  if (argc > 1 && vuvi::cli::IsCliCommand(argv[1])) return vuvi::cli::RunCliMain(argc, argv);
+
   bool mono = false;
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
