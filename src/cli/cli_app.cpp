@@ -129,6 +129,8 @@ int RunCli(const std::vector<std::string>& args, CliContext& context) {
 }
 
 int RunCliMain(int argc, char** argv) {
+  // Only the streams write to stdout and stderr here; unsynchronised they buffer whole blocks.
+  std::ios::sync_with_stdio(false);
   const char* wren = std::getenv("WREN");
   CliContext context{wren ? wren : "", "", std::cout, std::cerr, TerminalColumns(STDOUT_FILENO)};
   std::vector<std::string> args(argv + 1, argv + argc);
