@@ -82,7 +82,7 @@ std::optional<std::string> IsoDate(std::string_view stored) {
                  static_cast<int16_t>(year))) {
     return std::nullopt;
   }
-  char text[16];
+  char text[32];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
   return std::string(text);
 }
