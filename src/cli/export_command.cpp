@@ -13,8 +13,11 @@ namespace {
 void WriteJson(std::ostream& out, const UserFiles& files) {
   // One user per line: diffs and line tools stay readable, and import names lines.
   out << "{\"Format\":\"" << kExportFormat << "\",\"Version\":" << kExportVersion << ",\"Users\":[";
+  std::string line;
   for (uint32_t n = 0; n < files.Users.size(); ++n) {
-    out << (n == 0 ? "\n" : ",\n") << UserJson(files, n).dump();
+    line = n == 0 ? "\n" : ",\n";
+    AppendUserJsonText(files, n, line);
+    out << line;
   }
   out << "\n]}\n";
 }

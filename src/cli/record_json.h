@@ -18,6 +18,10 @@ inline constexpr int kExportVersion = 1;
 // user's ExtraIndex names a record of WUSERS.BBS.
 nlohmann::ordered_json UserJson(const UserFiles& files, uint32_t n);
 
+// The same written straight as compact JSON text, for exports of every user (the same text as
+// UserJson(files, n).dump()).
+void AppendUserJsonText(const UserFiles& files, uint32_t n, std::string& out);
+
 // Every field of a record, in offset order.
 nlohmann::ordered_json RecordJson(const std::vector<FieldCodec>& codecs,
                                   std::span<const uint8_t> record);

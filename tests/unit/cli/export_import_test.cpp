@@ -77,6 +77,13 @@ TEST_F(ExportImportTest, ExportDecodesEveryFieldWithSparesAsHex) {
   EXPECT_EQ(jurg["ExtraRecord"], 1);
   EXPECT_FALSE(doc["Users"][2].contains("Extra"));
   EXPECT_EQ(doc["Users"][2]["User"]["Password"].get<std::string>().size(), 15u);
+  // The export's text is the JSON library's own compact form of show's object.
+  const CliResult shown = RunCliIn(dir, {"show", "1", "--format", "json"});
+  auto jurgShown = nlohmann::ordered_json::parse(shown.Out);
+  jurgShown.erase("IsoDates");
+  const auto exportLines = Lines(RunCliIn(dir, {"export"}).Out);
+  ASSERT_EQ(exportLines.size(), 5u);  // the header, three users, the end
+  EXPECT_EQ(exportLines[2], jurgShown.dump() + ",");
 
   const CliResult csv = RunCliIn(dir, {"export", "--format", "csv"});
   const auto lines = Lines(csv.Out);
