@@ -1,16 +1,21 @@
-# make demo  - install what is missing, build, create demo/ and run the editor on it
-# make test  - install what is missing, check the formatting, build (plain, with sanitizers and
-#              with clang++) and run every test
+# make demo     - install what is missing, build, create demo/ and run the editor on it
+# make test     - install what is missing, check the formatting, build (plain, with sanitizers
+#                 and with clang++) and run every test, then build the Debian package and read it
+# make install  - install into PREFIX (default /usr/local): bin/vuvivuda, the manual page and
+#                 the help file when the build made one
+# make package  - build the Debian package (build/vuvivuda_<version>_<arch>.deb)
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 CLANG_BUILD ?= build-clang
 DEMO_DIR   ?= demo
+PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
 PACKAGES := cmake ninja-build g++ clang clang-format libgtest-dev libgmock-dev libbenchmark-dev \
-            tmux locales
-.PHONY: all deps build build-asan build-clang test demo clean format format-check
+            tmux locales libcli11-dev nlohmann-json3-dev dpkg-dev file
+.PHONY: all deps build build-asan build-clang test demo install package package-check clean \
+        format format-check
 
 all: build
 
@@ -49,11 +54,32 @@ test: format-check build build-asan build-clang
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) || status=1; \
 	echo "== tests (clang++ build) =="; \
 	ctest --test-dir $(CLANG_BUILD) --output-on-failure -j $(JOBS) || status=1; \
+	echo "== Debian package =="; \
+	$(MAKE) --no-print-directory package-check || status=1; \
 	exit $$status
 
+# The program is called by its absolute path, so DEMO_DIR may lie anywhere.
 demo: build
-	@if [ ! -e $(DEMO_DIR) ]; then $(BUILD)/vuvivuda --make-demo $(DEMO_DIR); fi
-	cd $(DEMO_DIR) && WREN="$$(pwd)" ../$(BUILD)/vuvivuda
+	@if [ ! -e "$(DEMO_DIR)" ]; then $(BUILD)/vuvivuda --make-demo "$(DEMO_DIR)"; fi
+	cd "$(DEMO_DIR)" && WREN="$$(pwd)" "$(abspath $(BUILD))/vuvivuda"
+
+install: build
+	cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+package: build
+	cd $(BUILD) && cpack -G DEB
+
+# The package is built and read back: name, version, dependencies and the installed files.
+package-check: package
+	@deb="$$(ls -t $(BUILD)/vuvivuda_*.deb | head -n 1)"; \
+	dpkg-deb --info "$$deb" >/dev/null && \
+	dpkg-deb --field "$$deb" Package Version Architecture Depends && \
+	depends="$$(dpkg-deb --field "$$deb" Depends)" && \
+	contents="$$(dpkg-deb --contents "$$deb")" && \
+	echo "$$depends" | grep -q 'libc6' && echo "$$depends" | grep -q 'libstdc++' && \
+	echo "$$contents" | grep -q '/usr/bin/vuvivuda$$' && \
+	echo "$$contents" | grep -q '/usr/share/man/man1/vuvivuda.1$$' && \
+	echo "$$deb: ok"
 
 SOURCES = find src tests bench tools \( -name '*.cpp' -o -name '*.h' \) -print
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "cli/cli_app.h"
 #include "commands/new_user.h"
 #include "data/demo_directory.h"
 #include "editor/session.h"
@@ -28,6 +29,7 @@ const char* const kUsage =
     "                [RECORD]\n"
     "       vuvivuda --make-demo DIR\n"
     "       vuvivuda --help | --version\n"
+    "       vuvivuda list|show|check|export|import ...  (each with --help)\n"
     "\n"
     "The user file editor of the Wrenlink BBS: browse, search and change the users of\n"
     "USERS.BBS and WUSERS.BBS in place, on an 80x25 screen.\n"
@@ -77,6 +79,9 @@ const char* const kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A subcommand (list, show, check, export, import) runs without the screen.
+  if (argc > 1 && vuvi::cli::IsCliCommand(argv[1])) return vuvi::cli::RunCliMain(argc, argv);
+
   bool mono = false;
   std::optional<vuvi::Charset> charset;
   std::optional<std::string> newUserPassword;  // unset: the session's default

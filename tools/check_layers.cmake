@@ -11,6 +11,7 @@ set(allowed_commands "platform;data;screen;input;editor")
 set(allowed_search "platform;data;screen;input;editor")
 set(allowed_help "platform;data;screen;input;editor")
 set(allowed_app "platform;data;screen;input;editor;commands;search;help")
+set(allowed_cli "platform;data;input")
 
 file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*/*.h ${SOURCE_DIR}/*/*.cpp)
 set(faults "")

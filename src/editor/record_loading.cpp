@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "data/link_check.h"
 #include "input/value_format.h"
 #include "platform/errors.h"
 #include "screen/output.h"
@@ -11,8 +12,6 @@
 
 namespace vuvi {
 namespace {
-
-constexpr uint32_t kMaxLinkableExtras = 0x8000;
 
 const char* const kUsersReadError[] = {
     "Unknown error while reading USERS.BBS.",
@@ -36,10 +35,6 @@ const char* const kExtrasReadError[] = {
   throw ProgramExit{0};
 }
 
-bool SameName(const UserRecord& user, const ExtraUserRecord& extra) {
-  return user.Name() == extra.Name();
-}
-
 // Looks through WUSERS.BBS from the start for the first extra record with the user's name and
 // relinks both records to it. Returns false when there is none.
 bool RepairLink(Session& session) {
@@ -51,20 +46,19 @@ bool RepairLink(Session& session) {
   WriteText(screen, "Trying to fix them, wait a moment...");
   screen.Present();
 
-  const std::string name = session.User.Name();
-  // ExtraIndex is a signed 16-bit number: a record past 32767 cannot be linked, and taking
-  // one would store a negative index that reads as a link to nowhere.
-  const uint32_t count = std::min<uint32_t>(session.ExtraFile.Count(), kMaxLinkableExtras);
-  for (uint32_t k = 0; k < count; ++k) {
-    if (!session.ExtraFile.Read(k, session.Extra.Bytes)) {
-      ClosePopup(screen);
-      screen.TextAttr = 0x07;
-      FatalReadMessage(session, kExtrasReadError);
-    }
-    if (session.Extra.Name() != name) continue;
+  const ExtraReader read = [&session](uint32_t k, ExtraUserRecord& out) {
+    return session.ExtraFile.Read(k, out.Bytes);
+  };
+  const ExtraSearch search =
+      FindExtraByName(session.User.NameView(), session.ExtraFile.Count(), read, session.Extra);
+  if (search.Result == ExtraSearch::Outcome::ReadFailed) {
+    ClosePopup(screen);
+    screen.TextAttr = 0x07;
+    FatalReadMessage(session, kExtrasReadError);
+  }
+  if (search.Result == ExtraSearch::Outcome::Found) {
     session.StoredExtra = session.Extra;
-    session.User.SetExtraIndex(static_cast<int16_t>(k));
-    session.Extra.SetUserIndex(static_cast<int16_t>(session.CurrentRecord));
+    Relink(session.User, session.CurrentRecord, session.Extra, search.Index);
     WriteCurrentExtra(session);
     WriteCurrentUser(session);
     ClearWindow(screen);
@@ -104,13 +98,12 @@ void LoadCurrentRecord(Session& session) {
 
   bool linked = false;
   const int16_t index = session.User.ExtraIndex();
-  if (index >= 0 && static_cast<uint32_t>(index) < session.ExtraFile.Count()) {
+  if (ClassifyExtraIndex(index, session.ExtraFile.Count()) == ExtraIndexKind::InRange) {
     if (!session.ExtraFile.Read(static_cast<uint32_t>(index), session.Extra.Bytes)) {
       FatalReadMessage(session, kExtrasReadError);
     }
     session.StoredExtra = session.Extra;
-    linked = session.Extra.UserIndex() == static_cast<int16_t>(session.CurrentRecord) &&
-             SameName(session.User, session.Extra);
+    linked = LinkHolds(session.User, session.CurrentRecord, session.Extra);
     if (!linked) linked = RepairLink(session);
   }
 
@@ -122,10 +115,7 @@ void LoadCurrentRecord(Session& session) {
     return;
   }
 
-  std::array<uint8_t, 10> colors = session.Extra.Colors();
-  bool unset = true;
-  for (uint8_t c : colors) unset = unset && c == 0;
-  if (unset) {
+  if (ColorsUnset(session.Extra)) {
     session.Extra.SetColors(session.DefaultColors);
     WriteCurrentExtra(session);
   }

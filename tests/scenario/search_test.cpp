@@ -18,7 +18,6 @@ constexpr int kName = 1;
 constexpr int kCity = 2;
 constexpr int kAlias = 3;
 constexpr int kSecurity = 4;
-constexpr int kExit = 5;
 
 // The hit list popup: (8,7)-(72,18), ten lines from row 8, text from column 9.
 constexpr int kListTop = 8;

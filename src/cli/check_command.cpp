@@ -1,0 +1,316 @@
+// vuvivuda check [--fix]: the consistency of the user files, user by user with the editor's own
+// link check, and across the files. Read-only unless --fix, which makes exactly the repairs the
+// editor makes when it loads each user, and rewrites disagreeing name index entries.
+#include <map>
+
+#include "cli/commands.h"
+#include "cli/text_codec.h"
+#include "cli/user_files.h"
+#include "data/link_check.h"
+#include "data/merged_write.h"
+#include "data/name_index.h"
+#include "data/system_files.h"
+#include "platform/cp437.h"
+#include "platform/errors.h"
+#include "platform/text.h"
+
+namespace vuvi::cli {
+namespace {
+
+struct Finding {
+  std::string Where;  // "USERS.BBS 3", "LASTREAD.BBS"
+  std::string What;
+  std::string Repair;  // what --fix does about it; empty = nothing
+  // Not a fault of the files, only a repair the editor's load makes too (colours not set yet):
+  // shown and made by --fix only.
+  bool RepairOnly = false;
+};
+
+std::string Quoted(std::string_view cp437) {
+  return "\"" + Cp437ToUtf8(cp437) + "\"";
+}
+
+std::string UserAt(uint32_t n) {
+  return "USERS.BBS " + std::to_string(n);
+}
+
+std::string ExtraAt(uint32_t k) {
+  return "WUSERS.BBS " + std::to_string(k);
+}
+
+// The state of the files as the check goes on: records as read, and as the repairs leave them.
+struct CheckState {
+  UserFiles Files;
+  std::vector<UserRecord> Users;
+  std::vector<ExtraUserRecord> Extras;
+  std::vector<bool> UserChanged, ExtraChanged;
+  std::vector<uint32_t> IndexEntriesToWrite;
+  std::vector<Finding> Findings;
+  std::array<uint8_t, 10> DefaultColors = kFallbackDefaultColors;
+
+  void Add(std::string where, std::string what, std::string repair = "") {
+    Findings.push_back({std::move(where), std::move(what), std::move(repair), false});
+  }
+  void AddRepair(std::string where, std::string what, std::string repair) {
+    Findings.push_back({std::move(where), std::move(what), std::move(repair), true});
+  }
+};
+
+void CheckPartialRecords(CheckState& state) {
+  struct File {
+    const char* Name;
+    const FileSize& Size;
+    uint32_t RecordSize;
+  };
+  const UserFiles& files = state.Files;
+  const File list[] = {{"USERS.BBS", files.UsersSize, UserRecord::kSize},
+                       {"WUSERS.BBS", files.ExtrasSize, ExtraUserRecord::kSize},
+                       {"LASTREAD.BBS", files.LastReadSize, LastReadRecord::kSize},
+                       {"NAMEIDX.BBS", files.NameIndexSize, NameIndexEntry::kSize}};
+  for (const File& file : list) {
+    const uint64_t rest = file.Size.Bytes % file.RecordSize;
+    if (!file.Size.Exists || rest == 0) continue;
+    state.Add(std::string(file.Name) + " " + std::to_string(file.Size.Bytes / file.RecordSize),
+              "a partial record of " + std::to_string(rest) + " bytes at the end of the file");
+  }
+}
+
+// Users whose ExtraIndex names the same extra record, and extra records no user names, in
+// the files as read (before any repair).
+void CheckExtraOwners(CheckState& state) {
+  const UserFiles& files = state.Files;
+  const uint32_t extraCount = static_cast<uint32_t>(files.Extras.size());
+  std::vector<std::vector<uint32_t>> pointers(extraCount);
+  for (uint32_t n = 0; n < files.Users.size(); ++n) {
+    const int16_t index = files.Users[n].ExtraIndex();
+    if (ClassifyExtraIndex(index, extraCount) == ExtraIndexKind::InRange) {
+      pointers[static_cast<size_t>(index)].push_back(n);
+    }
+  }
+  for (uint32_t k = 0; k < extraCount; ++k) {
+    if (pointers[k].empty()) {
+      state.Add(ExtraAt(k),
+                "no user points to this extra record (" + Quoted(files.Extras[k].NameView()) + ")");
+    } else if (pointers[k].size() > 1) {
+      std::string users;
+      for (uint32_t n : pointers[k]) users += (users.empty() ? "" : ", ") + std::to_string(n);
+      state.Add(ExtraAt(k), "users " + users + " all point to this extra record");
+    }
+  }
+}
+
+// The editor's load of user n: the link must hold; a broken one is relinked to the first extra
+// record with the user's name or removed; unset colours get the defaults.
+void CheckLink(CheckState& state, uint32_t n) {
+  UserRecord& user = state.Users[n];
+  const auto number = static_cast<uint16_t>(n);
+  const uint32_t extraCount = static_cast<uint32_t>(state.Extras.size());
+  const int16_t index = user.ExtraIndex();
+  switch (ClassifyExtraIndex(index, extraCount)) {
+    case ExtraIndexKind::None:
+      return;
+    case ExtraIndexKind::OutOfRange:
+      state.Add(UserAt(n),
+                "ExtraIndex " + std::to_string(index) + " is not a record of WUSERS.BBS (" +
+                    std::to_string(extraCount) + " records)",
+                "ExtraIndex set to -1");
+      user.SetExtraIndex(UserRecord::kNoExtra);
+      state.UserChanged[n] = true;
+      return;
+    case ExtraIndexKind::InRange:
+      break;
+  }
+  const auto k = static_cast<uint32_t>(index);
+  if (!LinkHolds(user, number, state.Extras[k])) {
+    const ExtraUserRecord& wrong = state.Extras[k];
+    const std::string why = wrong.UserIndex() != static_cast<int16_t>(number)
+                                ? "belongs to user " + std::to_string(wrong.UserIndex())
+                                : "holds the name " + Quoted(wrong.NameView());
+    const ExtraReader read = [&state](uint32_t at, ExtraUserRecord& out) {
+      out = state.Extras[at];
+      return true;
+    };
+    ExtraUserRecord buffer;
+    const ExtraSearch search = FindExtraByName(user.NameView(), extraCount, read, buffer);
+    std::string repair;
+    if (search.Result == ExtraSearch::Outcome::Found) {
+      Relink(user, number, state.Extras[search.Index], search.Index);
+      state.ExtraChanged[search.Index] = true;
+      repair = "relinked to extra record " + std::to_string(search.Index);
+    } else {
+      user.SetExtraIndex(UserRecord::kNoExtra);
+      repair = "link removed (no extra record holds the name " + Quoted(user.NameView()) + ")";
+    }
+    state.UserChanged[n] = true;
+    state.Add(UserAt(n), "broken link: extra record " + std::to_string(k) + " " + why, repair);
+    if (user.ExtraIndex() == UserRecord::kNoExtra) return;
+  }
+  const auto linked = static_cast<uint32_t>(user.ExtraIndex());
+  ExtraUserRecord& extra = state.Extras[linked];
+  if (ColorsUnset(extra)) {
+    extra.SetColors(state.DefaultColors);
+    state.ExtraChanged[linked] = true;
+    state.AddRepair(ExtraAt(linked), "colours not set", "default colours written");
+  }
+}
+
+void CheckDates(CheckState& state) {
+  const auto check = [&state](const std::string& where, const char* field, std::string text) {
+    if (!DateAcceptable(text))
+      state.Add(where, std::string(field) + " " + Quoted(text) + " is not a date");
+  };
+  const UserFiles& files = state.Files;
+  for (uint32_t n = 0; n < files.Users.size(); ++n)
+    check(UserAt(n), "LastDate", files.Users[n].LastDate());
+  for (uint32_t k = 0; k < files.Extras.size(); ++k) {
+    const ExtraUserRecord& extra = files.Extras[k];
+    check(ExtraAt(k), "BirthDate", extra.BirthDate());
+    check(ExtraAt(k), "FirstDate", extra.FirstDate());
+    check(ExtraAt(k), "ExpireDate", extra.ExpireDate());
+  }
+}
+
+void CheckDuplicateNames(CheckState& state) {
+  std::map<std::string, uint32_t> first;
+  const UserFiles& files = state.Files;
+  for (uint32_t n = 0; n < files.Users.size(); ++n) {
+    if (files.Users[n].NameView().empty()) continue;
+    const auto [at, inserted] = first.emplace(UpperCase(files.Users[n].NameView()), n);
+    if (!inserted) {
+      state.Add(UserAt(n), "the same name as user " + std::to_string(at->second) + ": " +
+                               Quoted(files.Users[n].NameView()));
+    }
+  }
+}
+
+void CheckLastRead(CheckState& state) {
+  const FileSize& size = state.Files.LastReadSize;
+  const uint64_t users = state.Files.Users.size();
+  if (!size.Exists) {
+    state.Add("LASTREAD.BBS", "missing, for " + std::to_string(users) + " users");
+    return;
+  }
+  const uint64_t records = size.Bytes / LastReadRecord::kSize;
+  if (records != users) {
+    state.Add("LASTREAD.BBS", "holds " + std::to_string(records) + " records for " +
+                                  std::to_string(users) + " users");
+  }
+}
+
+// Entries compared with what the editor writes after a save, for the users as repaired.
+void CheckNameIndex(CheckState& state) {
+  if (!state.Files.NameIndexSize.Exists) return;
+  const std::vector<uint8_t>& index = state.Files.NameIndex;
+  const size_t entries = index.size() / NameIndexEntry::kSize;
+  for (uint32_t n = 0; n < state.Users.size(); ++n) {
+    const UserRecord& user = state.Users[n];
+    const int16_t link = user.ExtraIndex();
+    const ExtraUserRecord none{};
+    const ExtraUserRecord& extra = link >= 0 ? state.Extras[static_cast<size_t>(link)] : none;
+    const NameIndexEntry expected = MakeNameIndexEntry(user, extra);
+    if (n >= entries) {
+      state.IndexEntriesToWrite.push_back(n);
+      continue;
+    }
+    const size_t at = n * NameIndexEntry::kSize;
+    const uint32_t nameCrc = GetU32(index, at), aliasCrc = GetU32(index, at + 4);
+    if (nameCrc == expected.NameCrc() && aliasCrc == expected.AliasCrc()) continue;
+    state.IndexEntriesToWrite.push_back(n);
+    state.Add("NAMEIDX.BBS " + std::to_string(n),
+              nameCrc != expected.NameCrc()
+                  ? "the name CRC does not match user " + std::to_string(n)
+                  : "the alias CRC does not match user " + std::to_string(n),
+              "entry rewritten");
+  }
+  if (entries < state.Users.size()) {
+    state.Add("NAMEIDX.BBS",
+              "holds " + std::to_string(entries) + " entries for " +
+                  std::to_string(state.Users.size()) + " users",
+              "missing entries written");
+  }
+}
+
+void ThrowUnwritten(const MergedWrite& write, const std::string& path, uint32_t n) {
+  if (write.Refusal == WriteRefusal::FileGone) {
+    throw CliError(path, "no longer there; nothing more was written", kExitCannotRead);
+  }
+  if (write.Refusal == WriteRefusal::RecordMissing) {
+    throw CliError(path, "record " + std::to_string(n) + " is no longer in the file",
+                   kExitCannotRead);
+  }
+}
+
+void WriteRepairs(CheckState& state, CliContext& context) {
+  const UserFiles& files = state.Files;
+  if (std::find(state.ExtraChanged.begin(), state.ExtraChanged.end(), true) !=
+      state.ExtraChanged.end()) {
+    RecordFile extras = OpenForWriting(files, "WUSERS.BBS", ExtraUserRecord::kSize);
+    for (uint32_t k = 0; k < state.Extras.size(); ++k) {
+      if (!state.ExtraChanged[k]) continue;
+      ExtraUserRecord base = files.Extras[k];
+      ThrowUnwritten(WriteMergedRecord(extras, k, ExtraRecordLayout(), state.Extras[k].Bytes,
+                                       base.Bytes, context.LockWaitMs),
+                     extras.Path(), k);
+    }
+  }
+  if (std::find(state.UserChanged.begin(), state.UserChanged.end(), true) !=
+      state.UserChanged.end()) {
+    RecordFile users = OpenForWriting(files, "USERS.BBS", UserRecord::kSize);
+    for (uint32_t n = 0; n < state.Users.size(); ++n) {
+      if (!state.UserChanged[n]) continue;
+      UserRecord base = files.Users[n];
+      ThrowUnwritten(WriteMergedRecord(users, n, UserRecordLayout(), state.Users[n].Bytes,
+                                       base.Bytes, context.LockWaitMs),
+                     users.Path(), n);
+    }
+  }
+  if (!state.IndexEntriesToWrite.empty()) {
+    RecordFile index = OpenForWriting(files, "NAMEIDX.BBS", NameIndexEntry::kSize);
+    for (uint32_t n : state.IndexEntriesToWrite) {
+      const int16_t link = state.Users[n].ExtraIndex();
+      const ExtraUserRecord none{};
+      const ExtraUserRecord& extra = link >= 0 ? state.Extras[static_cast<size_t>(link)] : none;
+      index.Write(n, MakeNameIndexEntry(state.Users[n], extra).Bytes);
+    }
+  }
+}
+
+}  // namespace
+
+int CheckFiles(CliContext& context, const CheckOptions& options) {
+  CheckState state;
+  state.Files = ReadUserFiles(context, true);
+  ExtraConfig config;
+  try {
+    if (ReadExtraConfig(context.WorkDir, config)) state.DefaultColors = config.DefaultColors();
+  } catch (const RunTimeError& error) {
+    throw CliError(error.File, "shorter than a WCONFIG.BBS record", kExitCannotRead);
+  }
+  state.Users = state.Files.Users;
+  state.Extras = state.Files.Extras;
+  state.UserChanged.assign(state.Users.size(), false);
+  state.ExtraChanged.assign(state.Extras.size(), false);
+
+  CheckPartialRecords(state);
+  for (uint32_t n = 0; n < state.Users.size(); ++n) CheckLink(state, n);
+  CheckExtraOwners(state);
+  CheckDates(state);
+  CheckDuplicateNames(state);
+  CheckLastRead(state);
+  CheckNameIndex(state);
+
+  if (options.Fix) WriteRepairs(state, context);
+  bool found = false;
+  for (const Finding& finding : state.Findings) {
+    found = found || !finding.RepairOnly;
+    if (finding.RepairOnly && !options.Fix) continue;
+    context.Out << finding.Where << ": " << finding.What;
+    if (!finding.Repair.empty()) {
+      context.Out << (options.Fix ? " (fixed: " : " (--fix: ") << finding.Repair << ")";
+    }
+    context.Out << '\n';
+  }
+  return found ? kExitFindings : kExitOk;
+}
+
+}  // namespace vuvi::cli

@@ -1,0 +1,142 @@
+#include "cli/cli_app.h"
+
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cstdlib>
+#include <iostream>
+
+#include "cli/commands.h"
+#include "platform/errors.h"
+#include "platform/terminal_width.h"
+
+namespace vuvi::cli {
+namespace {
+
+constexpr const char* kCommands[] = {"list", "show", "check", "export", "import"};
+
+const char* const kFooter =
+    "Environment:\n"
+    "  WREN  the BBS system directory with USERS.BBS, WUSERS.BBS, LASTREAD.BBS and NAMEIDX.BBS\n"
+    "        (default: the current directory); WCONFIG.BBS is read from the current directory\n"
+    "Exit codes:\n"
+    "  0    done (check: no findings)\n"
+    "  1    check: findings; import: refused, nothing written; show: no such user\n"
+    "  2    wrong usage, or a user file that cannot be read or written\n"
+    "  N    the run-time error number of a failed file operation\n"
+    "  255  an internal fault\n"
+    "Texts are read and written as UTF-8; the files hold code page 437.";
+
+struct Parsed {
+  ListOptions List;
+  bool ListDeleted = false;
+  bool ListAll = false;
+  ShowOptions Show;
+  CheckOptions Check;
+  ExportOptions Export;
+  ImportOptions Import;
+};
+
+void Configure(CLI::App& app, Parsed& parsed) {
+  app.require_subcommand(1, 1);
+  app.footer(kFooter);
+  app.set_help_flag("-h,--help", "this text");
+
+  CLI::App* list = app.add_subcommand("list",
+                                      "one line per user: number, name, alias, city, "
+                                      "security level, last call, deleted mark");
+  auto* deleted = list->add_flag("--deleted", parsed.ListDeleted, "only deleted users");
+  list->add_flag("--all", parsed.ListAll, "active and deleted users")->excludes(deleted);
+  list->add_option("--format", parsed.List.Format, "table (default), csv or json")
+      ->check(CLI::IsMember({"table", "csv", "json"}));
+
+  CLI::App* show = app.add_subcommand("show", "every field of one user and its extra record");
+  show->add_option("USER", parsed.Show.User, "record number, or name (case does not matter)")
+      ->required();
+  show->add_option("--format", parsed.Show.Format, "text (default) or json")
+      ->check(CLI::IsMember({"text", "json"}));
+
+  CLI::App* check = app.add_subcommand(
+      "check",
+      "check the user files: links, orphan extra records, LASTREAD.BBS, NAMEIDX.BBS, "
+      "dates, partial records, duplicate names; read-only unless --fix");
+  check->add_flag("--fix", parsed.Check.Fix,
+                  "make the repairs the editor makes when it loads a user, and rewrite "
+                  "disagreeing NAMEIDX.BBS entries");
+
+  CLI::App* exporter = app.add_subcommand("export", "every user with every field");
+  exporter->add_option("--format", parsed.Export.Format, "json (default, for import) or csv")
+      ->check(CLI::IsMember({"json", "csv"}));
+  exporter->add_option("-o,--output", parsed.Export.OutputFile, "write to FILE, not stdout");
+
+  CLI::App* importer = app.add_subcommand(
+      "import", "change users from an edited JSON export; shows each change, writes with --apply");
+  importer->add_option("FILE", parsed.Import.InputFile, "the JSON file (- for stdin)")->required();
+  importer->add_flag("--apply", parsed.Import.Apply, "write the changes");
+
+  for (CLI::App* sub : {list, show, check, exporter, importer}) sub->footer(kFooter);
+}
+
+int Dispatch(const CLI::App& app, Parsed& parsed, CliContext& context) {
+  if (app.got_subcommand("list")) {
+    parsed.List.Selection = parsed.ListAll       ? ListSelection::All
+                            : parsed.ListDeleted ? ListSelection::Deleted
+                                                 : ListSelection::Active;
+    return ListUsers(context, parsed.List);
+  }
+  if (app.got_subcommand("show")) return ShowUser(context, parsed.Show);
+  if (app.got_subcommand("check")) return CheckFiles(context, parsed.Check);
+  if (app.got_subcommand("export")) return ExportUsers(context, parsed.Export);
+  return ImportUsers(context, parsed.Import);
+}
+
+}  // namespace
+
+bool IsCliCommand(std::string_view argument) {
+  for (const char* command : kCommands) {
+    if (argument == command) return true;
+  }
+  return false;
+}
+
+int RunCli(const std::vector<std::string>& args, CliContext& context) {
+  CLI::App app("Scriptable access to the user files of the Wrenlink BBS.", "vuvivuda");
+  Parsed parsed;
+  Configure(app, parsed);
+  std::vector<const char*> argv = {"vuvivuda"};
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  try {
+    app.parse(static_cast<int>(argv.size()), argv.data());
+  } catch (const CLI::ParseError& error) {
+    if (error.get_exit_code() == 0) return app.exit(error, context.Out, context.Err);
+    context.Err << "vuvivuda: " << (args.empty() ? "" : args[0]) << ": " << error.what()
+                << " (see vuvivuda " << (args.empty() ? "" : args[0] + " ") << "--help)\n";
+    return kExitCannotRead;
+  }
+  try {
+    return Dispatch(app, parsed, context);
+  } catch (const CliError& error) {
+    context.Err << "vuvivuda: " << error.what() << '\n';
+    return error.Code;
+  } catch (const RunTimeError& error) {
+    context.Err << "vuvivuda: " << error.File << ": " << error.Operation
+                << " failed (run-time error " << error.Code << ")\n";
+    return error.Code;
+  } catch (const std::exception& error) {
+    context.Err << "vuvivuda: internal fault: " << error.what() << '\n';
+    return kExitInternal;
+  }
+}
+
+int RunCliMain(int argc, char** argv) {
+  // Only the streams write to stdout and stderr here; unsynchronised they buffer whole blocks.
+  std::ios::sync_with_stdio(false);
+  const char* wren = std::getenv("WREN");
+  CliContext context{wren ? wren : "", "", std::cout, std::cerr, TerminalColumns(STDOUT_FILENO)};
+  std::vector<std::string> args(argv + 1, argv + argc);
+  const int code = RunCli(args, context);
+  std::cout.flush();
+  return code;
+}
+
+}  // namespace vuvi::cli

@@ -1,0 +1,42 @@
+#pragma once
+// The subcommands of the command line, each given its parsed options. They return the exit
+// code; failures that end them throw CliError.
+
+#include <string>
+
+#include "cli/cli_context.h"
+
+namespace vuvi::cli {
+
+enum class ListSelection { Active, Deleted, All };
+
+struct ListOptions {
+  ListSelection Selection = ListSelection::Active;
+  std::string Format = "table";  // table, csv, json
+};
+int ListUsers(CliContext& context, const ListOptions& options);
+
+struct ShowOptions {
+  std::string User;             // record number or name, UTF-8
+  std::string Format = "text";  // text, json
+};
+int ShowUser(CliContext& context, const ShowOptions& options);
+
+struct CheckOptions {
+  bool Fix = false;
+};
+int CheckFiles(CliContext& context, const CheckOptions& options);
+
+struct ExportOptions {
+  std::string Format = "json";  // json, csv
+  std::string OutputFile;       // empty or "-" = stdout
+};
+int ExportUsers(CliContext& context, const ExportOptions& options);
+
+struct ImportOptions {
+  std::string InputFile;  // "-" = stdin
+  bool Apply = false;
+};
+int ImportUsers(CliContext& context, const ImportOptions& options);
+
+}  // namespace vuvi::cli

@@ -1,0 +1,57 @@
+#pragma once
+// Every field of the user and extra records as a decoded value: texts as UTF-8, numbers as
+// numbers, attribute bits by name, flag sets as X/- texts, spare bytes as hex. Encoding then
+// decoding a value gives back the same bytes; a field is only rewritten when its value changed.
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "data/record_layout.h"
+
+namespace vuvi::cli {
+
+enum class FieldKind {
+  Text,
+  Date,
+  Time,
+  Attrib,
+  Attrib2,
+  Flags,
+  U8,
+  U16,
+  I16,
+  I32,
+  Protocol,
+  Colors,
+  Hex
+};
+
+struct FieldCodec {
+  FieldSpan Span;
+  FieldKind Kind;
+};
+
+// The fields of each record in offset order, spare ranges included (the record layouts).
+const std::vector<FieldCodec>& UserFieldCodecs();
+const std::vector<FieldCodec>& ExtraFieldCodecs();
+const FieldCodec* FindCodec(const std::vector<FieldCodec>& codecs, const std::string& name);
+
+nlohmann::ordered_json EncodeField(const FieldCodec& field, std::span<const uint8_t> record);
+
+// Writes value into the field's bytes of record. Returns an empty text on success, else why the
+// value is refused (wrong type, out of range, too long, a character outside code page 437);
+// the record is then untouched.
+std::string DecodeField(const FieldCodec& field, const nlohmann::ordered_json& value,
+                        std::span<uint8_t> record);
+
+// The value as one line of text (UTF-8), for tables and change lists.
+std::string ValueText(const nlohmann::ordered_json& value);
+
+// Names of the set bits of Attrib / Attrib2 (unnamed bits as BitN).
+std::vector<std::string> AttribNames(uint8_t bits);
+std::vector<std::string> Attrib2Names(uint16_t bits);
+
+}  // namespace vuvi::cli

@@ -1,0 +1,82 @@
+// vuvivuda show USER: every field of one user and its extra record.
+#include <nlohmann/json.hpp>
+
+#include "cli/commands.h"
+#include "cli/record_json.h"
+#include "cli/text_codec.h"
+#include "cli/user_files.h"
+#include "data/link_check.h"
+#include "data/record_bytes.h"
+#include "platform/cp437.h"
+
+namespace vuvi::cli {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// The ISO forms of the record's valid dates, by field name.
+void AddIsoDates(const std::vector<FieldCodec>& codecs, std::span<const uint8_t> record,
+                 const std::string& prefix, Json& dates) {
+  for (const FieldCodec& codec : codecs) {
+    if (codec.Kind != FieldKind::Date) continue;
+    const auto iso = IsoDate(CountedView(record, codec.Span.Offset, codec.Span.Size - 1u));
+    dates[prefix + codec.Span.Name] = iso ? Json(*iso) : Json(nullptr);
+  }
+}
+
+void WriteFields(std::ostream& out, const std::vector<FieldCodec>& codecs,
+                 std::span<const uint8_t> record) {
+  for (const FieldCodec& codec : codecs) {
+    std::string name = codec.Span.Name;
+    name.resize(18, ' ');
+    std::string value = ValueText(EncodeField(codec, record));
+    if (codec.Kind == FieldKind::Date && !value.empty()) {
+      const auto iso = IsoDate(CountedView(record, codec.Span.Offset, codec.Span.Size - 1u));
+      value += iso ? " (" + *iso + ")" : " (not a date)";
+    }
+    out << "  " << name << value << '\n';
+  }
+}
+
+std::string LinkText(const UserFiles& files, uint32_t n) {
+  const int16_t index = files.Users[n].ExtraIndex();
+  switch (ClassifyExtraIndex(index, static_cast<uint32_t>(files.Extras.size()))) {
+    case ExtraIndexKind::None:
+      return "none";
+    case ExtraIndexKind::OutOfRange:
+      return "none: ExtraIndex " + std::to_string(index) + " is not a record of WUSERS.BBS";
+    case ExtraIndexKind::InRange:
+      break;
+  }
+  const std::string record = "record " + std::to_string(index);
+  return LinkedExtra(files, n) ? record : record + ", which does not point back to this user";
+}
+
+}  // namespace
+
+int ShowUser(CliContext& context, const ShowOptions& options) {
+  const UserFiles files = ReadUserFiles(context, false);
+  std::string why;
+  const auto wanted = Utf8ToCp437(options.User, why);
+  const auto n = wanted ? FindUser(files, *wanted) : std::nullopt;
+  if (!n) throw CliError("show " + options.User, "no such user", kExitFindings);
+
+  const UserRecord& user = files.Users[*n];
+  const ExtraUserRecord* extra = ExtraInRange(files, *n);
+  if (options.Format == "json") {
+    Json shown = UserJson(files, *n);
+    Json dates = Json::object();
+    AddIsoDates(UserFieldCodecs(), user.Bytes, "", dates);
+    if (extra) AddIsoDates(ExtraFieldCodecs(), extra->Bytes, "Extra.", dates);
+    shown["IsoDates"] = dates;
+    context.Out << shown.dump(2) << '\n';
+    return kExitOk;
+  }
+  context.Out << "User " << *n << " (USERS.BBS)\n";
+  WriteFields(context.Out, UserFieldCodecs(), user.Bytes);
+  context.Out << "Extra record: " << LinkText(files, *n) << '\n';
+  if (extra) WriteFields(context.Out, ExtraFieldCodecs(), extra->Bytes);
+  return kExitOk;
+}
+
+}  // namespace vuvi::cli

@@ -1,0 +1,235 @@
+// vuvivuda check: one fixture per kind of finding, a clean directory, and --fix making the
+// same repairs as the editor's load.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+
+#include "data/demo_directory.h"
+#include "data/name_index.h"
+#include "platform/key_codes.h"
+#include "support/bbs_fixture.h"
+#include "unit/cli/cli_harness.h"
+
+namespace vuvi::test {
+namespace {
+
+// Alpha and Beta with linked extra records, LASTREAD.BBS in step and a correct NAMEIDX.BBS.
+struct CheckFixture {
+  BbsFiles files;
+  bool withNameIndex = true;
+
+  CheckFixture() {
+    files.AddUser("Alpha");
+    files.AddUser("Beta");
+  }
+  void WriteTo(const TempDir& dir) const {
+    files.WriteTo(dir);
+    if (!withNameIndex) return;
+    std::vector<uint8_t> index;
+    for (size_t n = 0; n < files.Users.size(); ++n) {
+      const int16_t link = files.Users[n].ExtraIndex();
+      const ExtraUserRecord extra = link >= 0 && static_cast<size_t>(link) < files.Extras.size()
+                                        ? files.Extras[link]
+                                        : ExtraUserRecord{};
+      const auto entry = MakeNameIndexEntry(files.Users[n], extra);
+      index.insert(index.end(), entry.Bytes.begin(), entry.Bytes.end());
+    }
+    dir.Write("NAMEIDX.BBS", index);
+  }
+};
+
+TEST(CheckTest, CleanFilesGiveNoFindingsAndExitZero) {
+  TempDir dir;
+  CheckFixture().WriteTo(dir);
+  const CliResult result = RunCliIn(dir, {"check"});
+  EXPECT_EQ(result.Code, 0) << result.Out;
+  EXPECT_EQ(result.Out, "");
+}
+
+TEST(CheckTest, EachKindOfFindingIsReportedWithItsRecordAndNothingIsWritten) {
+  struct Case {
+    const char* kind;
+    std::function<void(CheckFixture&)> damage;
+    std::function<void(const TempDir&)> afterWrite;
+    std::string line;
+  } cases[] = {
+      {"index out of range",
+       [](CheckFixture& f) { f.files.Users[1].SetExtraIndex(500); },
+       {},
+       "USERS.BBS 1: ExtraIndex 500 is not a record of WUSERS.BBS (2 records) (--fix: "
+       "ExtraIndex set to -1)"},
+      {"wrong owner",
+       [](CheckFixture& f) { f.files.Extras[1].SetUserIndex(0); },
+       {},
+       "USERS.BBS 1: broken link: extra record 1 belongs to user 0 (--fix: relinked to extra "
+       "record 1)"},
+      {"wrong name",
+       [](CheckFixture& f) {
+         f.files.Users[1].SetName("Beta Renamed");
+         f.withNameIndex = false;
+       },
+       {},
+       "USERS.BBS 1: broken link: extra record 1 holds the name \"Beta\" (--fix: link removed "
+       "(no extra record holds the name \"Beta Renamed\"))"},
+      {"orphan",
+       [](CheckFixture& f) { f.files.Extras.push_back(MakeExtra("Nobody", 7)); },
+       {},
+       "WUSERS.BBS 2: no user points to this extra record (\"Nobody\")"},
+      {"two users, one extra",
+       [](CheckFixture& f) { f.files.Users[1].SetExtraIndex(0); },
+       {},
+       "WUSERS.BBS 0: users 0, 1 all point to this extra record"},
+      {"last-read out of step",
+       [](CheckFixture& f) { f.files.LastReadCount = 1; },
+       {},
+       "LASTREAD.BBS: holds 1 records for 2 users"},
+      {"name index",
+       {},
+       [](const TempDir& dir) {
+         auto index = dir.Read("NAMEIDX.BBS");
+         index[9] ^= 0x01;
+         dir.Write("NAMEIDX.BBS", index);
+       },
+       "NAMEIDX.BBS 1: the name CRC does not match user 1 (--fix: entry rewritten)"},
+      {"bad date",
+       [](CheckFixture& f) { f.files.Extras[0].SetBirthDate("02-30-61"); },
+       {},
+       "WUSERS.BBS 0: BirthDate \"02-30-61\" is not a date"},
+      {"partial record",
+       {},
+       [](const TempDir& dir) {
+         auto users = dir.Read("USERS.BBS");
+         users.resize(users.size() + 100, 0x41);
+         dir.Write("USERS.BBS", users);
+       },
+       "USERS.BBS 2: a partial record of 100 bytes at the end of the file"},
+      {"duplicate name",
+       [](CheckFixture& f) { f.files.AddUser("ALPHA", false); },
+       {},
+       "USERS.BBS 2: the same name as user 0: \"ALPHA\""},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    CheckFixture fixture;
+    if (c.damage) c.damage(fixture);
+    fixture.WriteTo(dir);
+    if (c.afterWrite) c.afterWrite(dir);
+    const auto before = Snapshot(dir);
+    const CliResult result = RunCliIn(dir, {"check"});
+    EXPECT_EQ(result.Code, 1) << c.kind;
+    const auto lines = Lines(result.Out);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << c.kind << ":\n"
+                                                                          << result.Out;
+    EXPECT_EQ(Snapshot(dir), before) << c.kind;
+  }
+}
+
+TEST(CheckTest, UnreadableFilesExitTwo) {
+  TempDir dir;
+  const CliResult missing = RunCliIn(dir, {"check"});
+  EXPECT_EQ(missing.Code, 2);
+  EXPECT_NE(missing.Err.find("USERS.BBS: no such file"), std::string::npos);
+
+  CheckFixture().WriteTo(dir);
+  dir.Write("WCONFIG.BBS", std::vector<uint8_t>(100));
+  const CliResult shortConfig = RunCliIn(dir, {"check"});
+  EXPECT_EQ(shortConfig.Code, 2);
+  EXPECT_NE(shortConfig.Err.find("WCONFIG.BBS"), std::string::npos) << shortConfig.Err;
+}
+
+// Broken links of every kind and unset colours: check --fix leaves USERS.BBS and WUSERS.BBS as
+// the editor leaves them after showing every user once.
+TEST(CheckTest, FixMakesExactlyTheRepairsOfTheEditorsLoad) {
+  CheckFixture fixture;
+  BbsFiles& files = fixture.files;
+  fixture.withNameIndex = false;
+  files.AddUser("Gamma");
+  files.AddUser("Delta");
+  files.AddUser("Epsilon");
+  files.Extras[1].SetName("Someone Else");       // Beta's extra names another user ...
+  files.Extras.push_back(MakeExtra("Beta", 9));  // ... and the right one lies further on
+  files.Users[2].SetExtraIndex(-7);              // Gamma: out of range
+  files.Users[3].SetName("Delta Renamed");       // Delta: nothing to relink to
+  files.Extras[4].SetColors({});                 // Epsilon: colours not set
+  files.Users[0].SetSpare152(0x5A);
+  files.Extras[0].Bytes[300] = 0x99;
+
+  TempDir byCheck, byEditor;
+  fixture.WriteTo(byCheck);
+  fixture.WriteTo(byEditor);
+
+  const CliResult fixed = RunCliIn(byCheck, {"check", "--fix"});
+  EXPECT_EQ(fixed.Code, 1);
+  const auto lines = Lines(fixed.Out);
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "WUSERS.BBS 4: colours not set (fixed: default colours written)"),
+            lines.end())
+      << fixed.Out;
+  EXPECT_NE(fixed.Out.find("USERS.BBS 1: broken link: extra record 1 holds the name \"Someone "
+                           "Else\" (fixed: relinked to extra record 5)"),
+            std::string::npos)
+      << fixed.Out;
+
+  EditorHarness editor(byEditor);
+  for (size_t n = 1; n < files.Users.size(); ++n) editor.console.Key(key::Down);
+  editor.console.Key(key::F10);
+  ASSERT_TRUE(editor.Run().has_value());
+
+  for (const char* name : {"USERS.BBS", "WUSERS.BBS", "LASTREAD.BBS"}) {
+    EXPECT_EQ(byCheck.Read(name), byEditor.Read(name)) << name;
+  }
+  // What is left (the orphans) has no repair: a second run changes nothing.
+  const auto after = Snapshot(byCheck);
+  RunCliIn(byCheck, {"check", "--fix"});
+  EXPECT_EQ(Snapshot(byCheck), after);
+}
+
+TEST(CheckTest, FixRewritesDisagreeingAndMissingNameIndexEntries) {
+  TempDir dir;
+  CheckFixture fixture;
+  fixture.files.AddUser("Gamma");
+  fixture.WriteTo(dir);
+  const auto good = dir.Read("NAMEIDX.BBS");
+  auto damaged = good;
+  damaged[4] ^= 0xFF;  // user 0's alias CRC
+  damaged.resize(18);  // user 2 has no entry
+  dir.Write("NAMEIDX.BBS", damaged);
+  const auto users = dir.Read("USERS.BBS");
+
+  const CliResult fixed = RunCliIn(dir, {"check", "--fix"});
+  EXPECT_EQ(fixed.Code, 1);
+  EXPECT_EQ(fixed.Out,
+            "NAMEIDX.BBS 0: the alias CRC does not match user 0 (fixed: entry rewritten)\n"
+            "NAMEIDX.BBS: holds 2 entries for 3 users (fixed: missing entries written)\n");
+  EXPECT_EQ(dir.Read("NAMEIDX.BBS"), good);
+  EXPECT_EQ(dir.Read("USERS.BBS"), users);
+  EXPECT_EQ(RunCliIn(dir, {"check"}).Code, 0);
+}
+
+// The demo directory is consistent apart from the one expiry date it damages on purpose (the
+// editor shows it as "????"); once that is mended through import, check finds nothing.
+TEST(CheckTest, DemoDirectoryHasOnlyItsDeliberatelyDamagedDate) {
+  TempDir base;
+  const std::string demo = base.File("demo");
+  std::string message;
+  ASSERT_EQ(MakeDemoDirectory(demo, message), 0) << message;
+  // RunCliIn takes a TempDir; the demo lives in a subdirectory of one.
+  std::ostringstream out, err;
+  cli::CliContext context{demo, demo + "/", out, err, std::nullopt, 100};
+  EXPECT_EQ(cli::RunCli({"check"}, context), 1);
+  EXPECT_EQ(out.str(), "WUSERS.BBS 14: ExpireDate \"02-30-92\" is not a date\n");
+
+  const std::string patch = base.File("patch.json");
+  std::ofstream(patch) << "{\"Users\":[{\"Record\":9,\"Extra\":{\"ExpireDate\":\"02-28-92\"}}]}";
+  std::ostringstream importOut, importErr;
+  cli::CliContext importContext{demo, demo + "/", importOut, importErr, std::nullopt, 100};
+  ASSERT_EQ(cli::RunCli({"import", patch, "--apply"}, importContext), 0) << importErr.str();
+
+  std::ostringstream out2, err2;
+  cli::CliContext again{demo, demo + "/", out2, err2, std::nullopt, 100};
+  EXPECT_EQ(cli::RunCli({"check"}, again), 0) << out2.str();
+}
+
+}  // namespace
+}  // namespace vuvi::test
