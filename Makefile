@@ -1,16 +1,21 @@
 # make demo  - install what is missing, build, create demo/ and run the editor on it
 # make test  - install what is missing, check the formatting, build (plain, with sanitizers and
 #              with clang++) and run every test
+# make fuzz  - build the libFuzzer targets with clang++ and run each for FUZZ_SECONDS
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 CLANG_BUILD ?= build-clang
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+# FUZZ_TARGETS=renderer runs only that target.
+FUZZ_TARGETS ?=
 DEMO_DIR   ?= demo
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
 PACKAGES := cmake ninja-build g++ clang clang-format libgtest-dev libgmock-dev libbenchmark-dev \
-            tmux locales
-.PHONY: all deps build build-asan build-clang test demo clean format format-check
+            tmux locales libclang-rt-14-dev
+.PHONY: all deps build build-asan build-clang test fuzz demo clean format format-check
 
 all: build
 
@@ -51,11 +56,18 @@ test: format-check build build-asan build-clang
 	ctest --test-dir $(CLANG_BUILD) --output-on-failure -j $(JOBS) || status=1; \
 	exit $$status
 
+# The fuzz targets (fuzz/) under libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer.
+fuzz: deps
+	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DVUVI_FUZZ=ON -DVUVI_TESTS=OFF -DVUVI_BENCH=OFF >/dev/null
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
 demo: build
 	@if [ ! -e $(DEMO_DIR) ]; then $(BUILD)/vuvivuda --make-demo $(DEMO_DIR); fi
 	cd $(DEMO_DIR) && WREN="$$(pwd)" ../$(BUILD)/vuvivuda
 
-SOURCES = find src tests bench tools \( -name '*.cpp' -o -name '*.h' \) -print
+SOURCES = find src tests bench tools fuzz \( -name '*.cpp' -o -name '*.h' \) -print
 
 format:
 	$(SOURCES) | xargs clang-format -i
@@ -65,4 +77,4 @@ format-check: deps
 	@$(SOURCES) | xargs clang-format --dry-run --Werror
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(CLANG_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(CLANG_BUILD) $(FUZZ_BUILD)
