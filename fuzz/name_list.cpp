@@ -95,11 +95,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   FUZZ_CHECK(session.screen.Popups.empty());
   const std::vector<uint8_t> after = ReadFile(dir, "TRASHCAN.CTL");
+  std::vector<uint8_t> expected = exists ? list : std::vector<uint8_t>{};
   if (found || control) {
-    FUZZ_CHECK(after == list);
+    FUZZ_CHECK(after == expected);
     return 0;
   }
-  std::vector<uint8_t> expected = exists ? list : std::vector<uint8_t>{};
   if (!expected.empty() && expected.back() != '\n' && expected.back() != '\r') {
     expected.push_back('\r');
     expected.push_back('\n');

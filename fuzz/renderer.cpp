@@ -6,6 +6,8 @@
 #include "platform/renderer.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 
 #include "fuzz_support.h"
 #include "platform/cp437.h"
@@ -14,8 +16,11 @@
 namespace vuvi::fuzz {
 namespace {
 
+// The pen each attribute shows with, from the renderer's own full description of it.
+using PenTable = std::array<std::optional<ModelPen>, 256>;
+
 void CheckShows(const TerminalModel& terminal, const Renderer& renderer, const VideoMemory& video,
-                const CursorState& cursor) {
+                const CursorState& cursor, PenTable& pens) {
   for (int row = 1; row <= kScreenRows; ++row) {
     for (int column = 1; column <= kScreenColumns; ++column) {
       const Cell& cell = video.At(column, row);
@@ -23,7 +28,9 @@ void CheckShows(const TerminalModel& terminal, const Renderer& renderer, const V
       // Black on black is blank on a monochrome adapter.
       const bool blank = renderer.Mode() == ColourMode::Monochrome && (cell.Attr & 0x77) == 0;
       FUZZ_CHECK(shown.Glyph == Cp437GlyphUtf8(blank ? ' ' : cell.Char));
-      FUZZ_CHECK(shown.Pen == TerminalModel::PenOf(renderer.SgrOf(cell.Attr)));
+      std::optional<ModelPen>& pen = pens[cell.Attr];
+      if (!pen) pen = TerminalModel::PenOf(renderer.SgrOf(cell.Attr));
+      FUZZ_CHECK(shown.Pen == *pen);
     }
   }
   const CursorLook look = LookOfShape(cursor.Shape);
@@ -48,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TerminalModel terminal(kScreenColumns, kScreenRows);
   VideoMemory video;
   CursorState cursor;
+  PenTable pens;
 
   for (int frame = 0; frame < 8 && !in.Empty(); ++frame) {
     const uint8_t changes = in.Byte();
@@ -69,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     cursor.Shape = in.U16();
     if (in.Byte() == 0xA5) renderer.Invalidate();
     terminal.Feed(renderer.Render(video, cursor));
-    CheckShows(terminal, renderer, video, cursor);
+    CheckShows(terminal, renderer, video, cursor, pens);
   }
   return 0;
 }
