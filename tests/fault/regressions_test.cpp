@@ -130,3 +130,33 @@ TEST(FaultRegressions, InterruptedAndShortTransfersAreCompleted) {
 
 }  // namespace
 }  // namespace vuvi::test
+
+namespace vuvi::test {
+namespace {
+
+// SYSINFO.BBS that failed to read was taken as all zeros, and the calls command then wrote
+// those zeros over the BBS's totals. Now the failure ends the run before anything is written.
+TEST(FaultRegressions, AnUnreadableSysinfoIsNeverWrittenBackAsZeros) {
+  TempDir dir;
+  BbsFiles files;
+  files.AddUser("Alpha");
+  files.WriteTo(dir);
+  SystemInfo info;
+  std::fill(info.Bytes.begin(), info.Bytes.end(), 0x3C);
+  info.SetTotalCalls(41);
+  dir.Write("SYSINFO.BBS", {info.Bytes.begin(), info.Bytes.end()});
+  const auto before = dir.Read("SYSINFO.BBS");
+  EditorHarness h(dir);
+  h.console.Key(key::ShiftF4).Key('9').Key(key::Esc).Key('Y').Key(key::F10);
+  std::optional<RunOutcome> outcome;
+  {
+    const faults::Armed armed({"SYSINFO.BBS"}, Plan{Call::Read, 1, Fault::Eio});
+    outcome = h.Run();
+  }
+  ASSERT_TRUE(outcome.has_value());
+  EXPECT_EQ(outcome->ExitCode, kErrDiskRead);
+  EXPECT_EQ(dir.Read("SYSINFO.BBS"), before);
+}
+
+}  // namespace
+}  // namespace vuvi::test

@@ -130,7 +130,8 @@ bool StartsWith(const std::string& text, const std::string& start) {
 bool HandledMessage(const RunOutcome& outcome) {
   for (const std::string& line : outcome.LeaveLines) {
     if (StartsWith(line, "Unknown error while reading ") ||
-        StartsWith(line, "Error! Can't create new ")) {
+        StartsWith(line, "Error! Can't create new ") ||
+        StartsWith(line, "Error while writing to ")) {
       return true;
     }
   }
@@ -234,7 +235,9 @@ void SmallBbs(const TempDir& dir) {
   files.WriteTo(dir);
   dir.Write("NAMEIDX.BBS", std::vector<uint8_t>(18, 0x55));
   SystemInfo info;
+  std::fill(info.Bytes.begin(), info.Bytes.end(), 0x3C);  // what the BBS keeps there
   info.SetTotalCalls(41);
+  info.SetLastCaller("Zed");
   dir.Write("SYSINFO.BBS", {info.Bytes.begin(), info.Bytes.end()});
 }
 
@@ -266,6 +269,7 @@ void EmptyUserFiles(const TempDir& dir) {
 
 const std::set<std::string> kUserFiles = {"USERS.BBS", "WUSERS.BBS", "LASTREAD.BBS"};
 
+// One row per write path: its files, the keys that take it, the files whose calls fail.
 const Scenario kScenarios[] = {
     {"EditModeSave",
      SmallBbs,
