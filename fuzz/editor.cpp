@@ -11,9 +11,9 @@
 //    ExtraIndex, a WUSERS.BBS record only in its UserIndex and in colours that were all unset
 //    and became the defaults; every other file keeps every byte, and a missing user file may
 //    only have been created empty.
-//  - free scripts may save anything; files still never shrink, record files grow only by
-//    whole records, the name lists only by appending, and the files the editor only reads
-//    keep every byte.
+//  - free scripts may save anything; files still never shrink (but SYSINFO.BBS, written anew
+//    as its one record), record files grow only by whole records, the name lists only by
+//    appending, and the files the editor only reads keep every byte.
 
 #include <algorithm>
 #include <array>
@@ -193,6 +193,11 @@ void CheckFreeRun(const Directory& before, const Directory& after) {
     if (!before.Names.count(name)) FUZZ_CHECK(kMayCreate.count(name));
     const std::vector<uint8_t>& old = before.Bytes(name);
     const std::vector<uint8_t>& now = after.Bytes(name);
+    if (name == "SYSINFO.BBS") {
+      // Written anew as exactly its record by the calls command.
+      FUZZ_CHECK(now.size() == old.size() || now.size() == SystemInfo::kSize);
+      continue;
+    }
     FUZZ_CHECK(now.size() >= old.size());
     if (std::find(std::begin(kReadOnlyFiles), std::end(kReadOnlyFiles), name) !=
         std::end(kReadOnlyFiles)) {
