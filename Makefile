@@ -1,6 +1,7 @@
 # make demo     - install what is missing, build, create demo/ and run the editor on it
 # make test     - install what is missing, check the formatting, build (plain, with sanitizers
 #                 and with clang++) and run every test, then build the Debian package and read it
+# make fuzz     - build the libFuzzer targets with clang++ and run each for FUZZ_SECONDS
 # make install  - install into PREFIX (default /usr/local): bin/vuvivuda, the manual page and
 #                 the help file when the build made one
 # make package  - build the Debian package (build/vuvivuda_<version>_<arch>.deb)
@@ -8,13 +9,17 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 CLANG_BUILD ?= build-clang
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+# FUZZ_TARGETS=renderer runs only that target.
+FUZZ_TARGETS ?=
 DEMO_DIR   ?= demo
 PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
 PACKAGES := cmake ninja-build g++ clang clang-format libgtest-dev libgmock-dev libbenchmark-dev \
-            tmux locales libcli11-dev nlohmann-json3-dev dpkg-dev file
-.PHONY: all deps build build-asan build-clang test demo install package package-check clean \
+            tmux locales libcli11-dev nlohmann-json3-dev dpkg-dev file libclang-rt-14-dev
+.PHONY: all deps build build-asan build-clang test fuzz demo install package package-check clean \
         format format-check
 
 all: build
@@ -58,6 +63,13 @@ test: format-check build build-asan build-clang
 	$(MAKE) --no-print-directory package-check || status=1; \
 	exit $$status
 
+# The fuzz targets (fuzz/) under libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer.
+fuzz: deps
+	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DVUVI_FUZZ=ON -DVUVI_TESTS=OFF -DVUVI_BENCH=OFF >/dev/null
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
 # The program is called by its absolute path, so DEMO_DIR may lie anywhere.
 demo: build
 	@if [ ! -e "$(DEMO_DIR)" ]; then $(BUILD)/vuvivuda --make-demo "$(DEMO_DIR)"; fi
@@ -81,7 +93,7 @@ package-check: package
 	echo "$$contents" | grep -q '/usr/share/man/man1/vuvivuda.1$$' && \
 	echo "$$deb: ok"
 
-SOURCES = find src tests bench tools \( -name '*.cpp' -o -name '*.h' \) -print
+SOURCES = find src tests bench tools fuzz \( -name '*.cpp' -o -name '*.h' \) -print
 
 format:
 	$(SOURCES) | xargs clang-format -i
@@ -91,4 +103,4 @@ format-check: deps
 	@$(SOURCES) | xargs clang-format --dry-run --Werror
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(CLANG_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(CLANG_BUILD) $(FUZZ_BUILD)

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "app/access_password.h"
@@ -76,12 +78,20 @@ void ReadConfiguration(Session& session) {
   }
 }
 
-// Opens a user file, creating it empty when it cannot be opened; ends the program with the
-// message when neither works.
+// Opens a user file, creating it empty when there is none; ends the program with the message
+// and, on the next line, the file's full path and the system's reason when neither works.
 void OpenUserFile(Session& session, RecordFile& file, const std::string& name, uint32_t size) {
   const std::string path = ResolvePath(session.SystemDir, name);
-  if (file.Open(path, size) || file.Create(path, size)) return;
+  if (file.Open(path, size)) return;
+  int reason = file.LastError();
+  // Only a missing file is created, and never truncated: a file that exists but failed to
+  // open (a disk error, no free descriptor) still holds the users.
+  if (reason == ENOENT) {
+    if (file.OpenOrCreate(path, size)) return;
+    reason = file.LastError();
+  }
   WriteLine(session.screen, "Error! Can't create new " + name + ".");
+  WriteLine(session.screen, path + ": " + std::strerror(reason));
   throw ProgramExit{0};
 }
 

@@ -9,12 +9,25 @@ namespace vuvi {
 
 namespace {
 
-// Reads the first record of dir/name into bytes, which is zeroed first; silent on failure.
-void ReadSilently(const std::string& dir, const char* name, std::span<uint8_t> bytes) {
+// Reads the first record of dir/name into bytes, which is zeroed first; a missing file, or
+// the part a short file does not hold, reads as zeros. Other failures are silent too, unless
+// the record is written back whole later (SYSINFO.BBS by the calls command): zeros taken for
+// totals the disk failed to deliver would be written over the BBS's real ones, so such a
+// failure ends the program with a run-time error instead.
+void ReadSystemRecord(const std::string& dir, const char* name, std::span<uint8_t> bytes,
+                      bool writtenBack) {
   std::fill(bytes.begin(), bytes.end(), 0);
   RecordFile file;
-  if (!file.OpenReadOnly(ResolvePath(dir, name), static_cast<uint32_t>(bytes.size()))) return;
-  file.Read(0, bytes);
+  const std::string path = ResolvePath(dir, name);
+  int error = 0;
+  if (!file.OpenReadOnly(path, static_cast<uint32_t>(bytes.size()), &error)) {
+    const bool missing = error == kErrFileNotFound || error == kErrPathNotFound;
+    if (writtenBack && !missing) throw RunTimeError(error, "open", path);
+    return;
+  }
+  if (!file.Read(0, bytes) && writtenBack && file.Count() > 0) {
+    throw RunTimeError(kErrDiskRead, "read", path);
+  }
 }
 
 // Reads a configuration file from the current directory: false when it cannot be opened for
@@ -32,11 +45,11 @@ bool ReadConfig(const std::string& dir, const char* name, std::span<uint8_t> byt
 }  // namespace
 
 void ReadSystemInfo(const std::string& systemDir, SystemInfo& info) {
-  ReadSilently(systemDir, "SYSINFO.BBS", info.Bytes);
+  ReadSystemRecord(systemDir, "SYSINFO.BBS", info.Bytes, true);
 }
 
 void ReadMessageInfo(const std::string& systemDir, MessageInfo& info) {
-  ReadSilently(systemDir, "MSGINFO.BBS", info.Bytes);
+  ReadSystemRecord(systemDir, "MSGINFO.BBS", info.Bytes, false);
 }
 
 bool ReadMainConfig(const std::string& workDir, MainConfig& config) {

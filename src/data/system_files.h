@@ -83,8 +83,10 @@ struct ExtraConfig {
   void SetAccessPassword(std::string_view v) { PutCounted(Bytes, kPasswordOffset, 255, v); }
 };
 
-// Reads SYSINFO.BBS / MSGINFO.BBS from systemDir (ending in '/' or empty). Silent: the buffer
-// is zeroed first, and a missing or short file leaves it (or its unread part) zero.
+// Reads SYSINFO.BBS / MSGINFO.BBS from systemDir (ending in '/' or empty). The buffer is
+// zeroed first, and a missing or short file leaves it (or its unread part) zero. A SYSINFO.BBS
+// that is there but cannot be opened or read throws RunTimeError (it is written back whole
+// later); MSGINFO.BBS stays silent.
 void ReadSystemInfo(const std::string& systemDir, SystemInfo& info);
 void ReadMessageInfo(const std::string& systemDir, MessageInfo& info);
 

@@ -7,8 +7,10 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
+#include <vector>
 
 #include "platform/errors.h"
 #include "platform/io.h"
@@ -46,6 +48,15 @@ int OpenErrorNumber(int err, const std::string& path) {
   return ErrorNumberFromErrno(err);
 }
 
+// open(2), retried when a signal interrupts it.
+int OpenRetrying(const std::string& path, int flags) {
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
 }  // namespace
 
 int ErrorNumberFromErrno(int err) {
@@ -75,6 +86,11 @@ int ErrorNumberFromErrno(int err) {
     default:
       return kErrDiskRead;
   }
+}
+
+int WriteErrorNumber(int err) {
+  const int number = ErrorNumberFromErrno(err);
+  return number == kErrDiskRead ? kErrDiskWrite : number;
 }
 
 std::string ResolvePath(const std::string& dir, const std::string& name) {
@@ -151,7 +167,7 @@ bool RecordFile::Create(const std::string& path, uint32_t recordSize, int* error
 bool RecordFile::OpenWithFlags(const std::string& path, uint32_t recordSize, int flags,
                                int* error) {
   Close();
-  int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
+  const int fd = OpenRetrying(path, flags | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     last_error_ = errno;
     if (error != nullptr) *error = OpenErrorNumber(last_error_, path);
@@ -194,7 +210,7 @@ bool RecordFile::Holds(uint32_t n) const {
 void RecordFile::TruncateTo(uint64_t size) {
   if (fd_ < 0) throw RunTimeError(kErrFileNotOpen, "truncate", path_);
   while (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
-    if (errno != EINTR) throw RunTimeError(ErrorNumberFromErrno(errno), "truncate", path_);
+    if (errno != EINTR) throw RunTimeError(WriteErrorNumber(errno), "truncate", path_);
   }
 }
 
@@ -210,18 +226,38 @@ bool RecordFile::TryWrite(uint32_t n, std::span<const uint8_t> data) {
     last_error_ = EBADF;
     return false;
   }
+  const off_t offset = static_cast<off_t>(n) * record_size_;
+  // What the write covers now, to be put back should the write stop part way (a disk that
+  // fills up in the middle of a record): the file then keeps its old record, not half a new one.
+  struct stat before {};
+  const bool sized = ::fstat(fd_, &before) == 0;
+  std::vector<uint8_t> old;
   int err = 0;
-  off_t offset = static_cast<off_t>(n) * record_size_;
-  if (WriteAll(fd_, data.data(), data.size(), offset, err) != data.size()) {
-    last_error_ = err;
-    return false;
+  if (sized && offset < before.st_size) {
+    old.resize(std::min<size_t>(data.size(), static_cast<size_t>(before.st_size - offset)));
+    old.resize(ReadAll(fd_, old.data(), old.size(), offset, err));
   }
-  return true;
+  const size_t written = WriteAll(fd_, data.data(), data.size(), offset, err);
+  if (written == data.size()) return true;
+  last_error_ = err;
+  if (written > 0) {
+    int ignored = 0;
+    WriteAll(fd_, old.data(), old.size(), offset, ignored);
+    struct stat now {};
+    // Only a file that ends where the broken write ended is cut back: what another program
+    // appended meanwhile stays.
+    if (sized && ::fstat(fd_, &now) == 0 && now.st_size > before.st_size &&
+        now.st_size == offset + static_cast<off_t>(written)) {
+      while (::ftruncate(fd_, before.st_size) != 0 && errno == EINTR) {
+      }
+    }
+  }
+  return false;
 }
 
 void RecordFile::Write(uint32_t n, std::span<const uint8_t> data) {
   if (fd_ < 0) throw RunTimeError(kErrFileNotOpen, "write", path_);
-  if (!TryWrite(n, data)) throw RunTimeError(kErrDiskWrite, "write", path_);
+  if (!TryWrite(n, data)) throw RunTimeError(WriteErrorNumber(last_error_), "write", path_);
 }
 
 FileIdentity RecordFile::Identity() const {
@@ -235,7 +271,7 @@ FileIdentity RecordFile::Identity() const {
 }
 
 bool RecordFile::Reopen(int* error) {
-  int fd = ::open(path_.c_str(), open_flags_ | O_CLOEXEC | O_NOCTTY);
+  const int fd = OpenRetrying(path_, open_flags_ | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     last_error_ = errno;
     if (error != nullptr) *error = OpenErrorNumber(last_error_, path_);

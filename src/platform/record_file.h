@@ -16,6 +16,9 @@ std::string ResolvePath(const std::string& dir, const std::string& name);
 
 // The run-time error number (errors.h) that stands for an errno value of a file operation.
 int ErrorNumberFromErrno(int err);
+// The same for a call that changes a file (write, truncate): a failure without a number of
+// its own is the disk write error 101, not the read error 100.
+int WriteErrorNumber(int err);
 
 // Whether the file a RecordFile holds open is still the one its path names.
 enum class FileIdentity {
@@ -67,9 +70,12 @@ class RecordFile {
   // Reads record n whole (out.size() bytes at n x record size); false when it cannot deliver
   // the whole record (past the end, short). Bytes of a short read are left in out.
   bool Read(uint32_t n, std::span<uint8_t> out) const;
-  // Writes record n whole; false on failure (errno kept in LastError()).
+  // Writes record n whole; false on failure (errno kept in LastError()). A write that stops
+  // part way puts the bytes it covered back as they were (and cuts away what it appended), so
+  // the file holds the old record or the new one, never a mix.
   bool TryWrite(uint32_t n, std::span<const uint8_t> data);
-  // Writes record n whole; a failure throws RunTimeError(101, "write", path).
+  // Writes record n whole; a failure throws RunTimeError(WriteErrorNumber(errno), "write",
+  // path): 101 for a full disk or an I/O error.
   void Write(uint32_t n, std::span<const uint8_t> data);
   int LastError() const { return last_error_; }
 

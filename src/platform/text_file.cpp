@@ -25,7 +25,10 @@ void SetError(int* error, int value) {
 // access denied. Returns the descriptor or -1 with the error number set.
 int OpenRegularFile(const std::string& path, int flags, int* error) {
   // Non-blocking, so that a pipe of that name cannot hold the editor at the open.
-  int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+  } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     SetError(error, ErrorNumberFromErrno(errno));
     return -1;
@@ -155,9 +158,20 @@ bool TextFileAppender::AppendLine(std::string_view line, int* error) {
   bytes += "\r\n";
   int err = 0;
   const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+  struct stat before {};
+  const bool sized = ::fstat(fd_, &before) == 0;
   // One write: with O_APPEND a line the BBS appends at the same time cannot land inside ours.
-  if (WriteAll(fd_, data, bytes.size(), -1, err) != bytes.size()) {
-    SetError(error, ErrorNumberFromErrno(err == 0 ? ENOSPC : err));
+  const size_t written = WriteAll(fd_, data, bytes.size(), -1, err);
+  if (written != bytes.size()) {
+    // Half a line would join the next line anyone appends: the part written is cut away again
+    // when nothing was appended behind it.
+    struct stat now {};
+    if (written > 0 && sized && ::fstat(fd_, &now) == 0 &&
+        now.st_size == before.st_size + static_cast<off_t>(written)) {
+      while (::ftruncate(fd_, before.st_size) != 0 && errno == EINTR) {
+      }
+    }
+    SetError(error, WriteErrorNumber(err == 0 ? ENOSPC : err));
     return false;
   }
   SetError(error, 0);

@@ -67,7 +67,7 @@ class TextFileAppender {
 
   // Appends line and CR LF in one write. When the file's last line has no end, a CR LF goes
   // first, so that the new line never joins the last one. False on failure (error number in
-  // error).
+  // error); a line written only in part is cut away again.
   bool AppendLine(std::string_view line, int* error = nullptr);
 
  private:

@@ -84,7 +84,7 @@ void AddToNameList(Session& session, std::string_view name, const std::string& f
       WriteLine(screen, " Can't append to " + fileName + " (error " + std::to_string(error) +
                             "), nothing added.");
     } else {
-      if (!list.AppendLine(name)) throw RunTimeError(kErrDiskWrite, "write", path);
+      if (!list.AppendLine(name, &error)) throw RunTimeError(error, "write", path);
       WriteLine(screen, " User \"" + std::string(name) + "\" added to " + fileName + ".");
     }
   }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "screen/keys.h"
 #include "support/bbs_fixture.h"
@@ -125,21 +126,55 @@ TEST(StartupTest, ExistingLowerCaseFilesAreUsed) {
   EXPECT_FALSE(dir.Exists("USERS.BBS"));
 }
 
-TEST(StartupTest, UserFileThatCannotBeCreatedEndsWithItsMessage) {
-  TempDir dir;
-  std::filesystem::create_directory(dir.File("WUSERS.BBS"));  // a directory blocks the file
-  BbsFiles files;
-  files.AddUser("Someone", false);
-  files.Extras.clear();
-  std::vector<uint8_t> users(files.Users[0].Bytes.begin(), files.Users[0].Bytes.end());
-  dir.Write("USERS.BBS", users);
-  EditorHarness h(dir);
-  auto outcome = h.Run();
-  ASSERT_TRUE(outcome.has_value());
-  EXPECT_EQ(outcome->ExitCode, 0);
-  ASSERT_FALSE(outcome->LeaveLines.empty());
-  EXPECT_EQ(outcome->LeaveLines.back(), "Error! Can't create new WUSERS.BBS.");
-  EXPECT_FALSE(dir.Exists("LASTREAD.BBS"));
+// The message line stays as it always was; the next names the file's full path and the
+// system's reason, so that the sysop looks in the right place.
+TEST(StartupTest, UserFileThatCannotBeCreatedEndsWithItsMessageAndReason) {
+  struct Case {
+    const char* what;
+    std::function<std::string(const TempDir&)> wren;  // prepares the directory, returns WREN
+    const char* file;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a directory in the file's place",
+       [](const TempDir& dir) {
+         std::filesystem::create_directory(dir.File("WUSERS.BBS"));
+         BbsFiles files;
+         files.AddUser("Someone", false);
+         files.Extras.clear();
+         dir.Write("USERS.BBS", {files.Users[0].Bytes.begin(), files.Users[0].Bytes.end()});
+         return dir.Path();
+       },
+       "WUSERS.BBS", "Is a directory"},
+      {"no such system directory", [](const TempDir& dir) { return dir.File("missing") + "/"; },
+       "USERS.BBS", "No such file or directory"},
+      {"the system directory is a file",
+       [](const TempDir& dir) {
+         dir.Write("plain", {1});
+         return dir.File("plain") + "/";
+       },
+       "USERS.BBS", "Not a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string wren = c.wren(dir);
+    EditorHarness h(dir);
+    const std::optional<RunOutcome> outcome = [&]() -> std::optional<RunOutcome> {
+      try {
+        return RunEditor(h.session, wren, {});
+      } catch (const ScriptExhausted&) {
+        return std::nullopt;
+      }
+    }();
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(outcome->ExitCode, 0);
+    ASSERT_GE(outcome->LeaveLines.size(), 2u);
+    const auto& lines = outcome->LeaveLines;
+    EXPECT_EQ(lines[lines.size() - 2], std::string("Error! Can't create new ") + c.file + ".");
+    EXPECT_EQ(lines.back(), NormalizeDir(wren) + c.file + ": " + c.reason);
+    EXPECT_FALSE(dir.Exists("LASTREAD.BBS"));
+  }
 }
 
 TEST(StartupTest, ShortConfigurationFileIsARunTimeError) {
