@@ -267,6 +267,12 @@ void EmptyUserFiles(const TempDir& dir) {
   dir.Write("LASTREAD.BBS", {});
 }
 
+void WithoutExtraRecord(const TempDir& dir) {
+  BbsFiles files;
+  files.AddUser("Alpha", false);
+  files.WriteTo(dir);
+}
+
 const std::set<std::string> kUserFiles = {"USERS.BBS", "WUSERS.BBS", "LASTREAD.BBS"};
 
 // One row per write path: its files, the keys that take it, the files whose calls fail.
@@ -285,6 +291,21 @@ const Scenario kScenarios[] = {
     {"TrashcanF5", WithLists, {key::F5, 'Y', kCapture, ' ', key::F10}, {"TRASHCAN.CTL"}},
     {"NewVipListShiftF1", SmallBbs, {key::ShiftF1, 'Y', kCapture, ' ', key::F10}, {"VIP.CTL"}},
     {"NewUserAtStartUp", EmptyUserFiles, {'Y', key::Esc, 'Y', key::F10}, kUserFiles},
+    {"NewUserF6",
+     SmallBbs,
+     {key::F6, 'Y', key::Esc, 'Y', key::F10},
+     {"USERS.BBS", "WUSERS.BBS", "LASTREAD.BBS", "NAMEIDX.BBS"}},
+    {"ExtraRecordShiftF10",
+     WithoutExtraRecord,
+     {key::ShiftF10, 'Y', key::F10},
+     {"USERS.BBS", "WUSERS.BBS"}},
+    {"ColoursF7", SmallBbs, {key::F7, key::Right, 'Q', key::F10}, {"WUSERS.BBS"}},
+    {"FlagsF8", SmallBbs, {key::F8, ' ', key::Esc, 'Y', key::F10}, {"USERS.BBS"}},
+    {"AttributesF9",
+     SmallBbs,
+     {key::F9, key::Down, key::Down, key::Down, key::Down, key::Down, key::Down, key::Down, ' ',
+      key::Esc, 'Y', key::F10},
+     {"USERS.BBS", "WUSERS.BBS"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryWritePath, WritePathFaults, ::testing::ValuesIn(kScenarios),
