@@ -272,12 +272,12 @@ TEST_F(LiveBbsTest, NoUserIsAppendedWhenWusersBbsWasDeleted) {
   EXPECT_FALSE(dir.Exists("WUSERS.BBS"));
 }
 
-// Another program holds user 0's record range while it reads the record: the save waits
-// until it lets go, so the other program sees the record whole, before or after.
-TEST_F(LiveBbsTest, ASaveWaitsForAnotherProgramsRecordLock) {
+// Another program: it takes the write lock on user 0's record range of USERS.BBS, then runs
+// whileHeld (its result is the exit status) and lets go by ending. Returns once the lock is held.
+pid_t ForkLockHolder(const TempDir& dir, const std::function<int(int fd)>& whileHeld) {
   int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  const std::vector<uint8_t> before = dir.Read("USERS.BBS");
+  if (pipe(ready) != 0) return -1;
+  std::fflush(nullptr);
   const pid_t holder = fork();
   if (holder == 0) {
     const int fd = open(dir.File("USERS.BBS").c_str(), O_RDWR);
@@ -288,18 +288,29 @@ TEST_F(LiveBbsTest, ASaveWaitsForAnotherProgramsRecordLock) {
     range.l_len = UserRecord::kSize;
     if (fcntl(fd, F_OFD_SETLK, &range) != 0) _exit(2);
     [[maybe_unused]] ssize_t told = write(ready[1], "L", 1);
+    _exit(whileHeld(fd));
+  }
+  char mark = 0;
+  const bool locked = read(ready[0], &mark, 1) == 1;
+  close(ready[0]);
+  close(ready[1]);
+  return locked ? holder : -1;
+}
+
+// Another program holds user 0's record range while it reads the record: the save waits
+// until it lets go, so the other program sees the record whole, before or after.
+TEST_F(LiveBbsTest, ASaveWaitsForAnotherProgramsRecordLock) {
+  const std::vector<uint8_t> before = dir.Read("USERS.BBS");
+  const pid_t holder = ForkLockHolder(dir, [&before](int fd) {
     usleep(300000);
     // While the lock is held the record must be as it was.
     std::vector<uint8_t> now(UserRecord::kSize);
     const bool unchanged =
         pread(fd, now.data(), now.size(), 0) == static_cast<ssize_t>(now.size()) &&
         std::equal(now.begin(), now.end(), before.begin());
-    range.l_type = F_UNLCK;
-    fcntl(fd, F_OFD_SETLK, &range);
-    _exit(unchanged ? 0 : 1);
-  }
-  char mark = 0;
-  ASSERT_EQ(read(ready[0], &mark, 1), 1);
+    return unchanged ? 0 : 1;
+  });
+  ASSERT_GT(holder, 0);
   EditorHarness h(dir);
   h.session.LockWaitMs = 10000;
   h.console.Key(key::ShiftF2).Key(key::AltD).Key(key::F10);
@@ -308,27 +319,14 @@ TEST_F(LiveBbsTest, ASaveWaitsForAnotherProgramsRecordLock) {
   waitpid(holder, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_TRUE(UserAt(dir, 0).HasAttrib(attrib::kDeleted));
-  close(ready[0]);
-  close(ready[1]);
 }
 
 TEST_F(LiveBbsTest, ALockHeldPastTheWaitIsNamedAndTheWriteGoesOn) {
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  const pid_t holder = fork();
-  if (holder == 0) {
-    const int fd = open(dir.File("USERS.BBS").c_str(), O_RDWR);
-    struct flock range {};
-    range.l_type = F_WRLCK;
-    range.l_whence = SEEK_SET;
-    range.l_len = UserRecord::kSize;
-    if (fcntl(fd, F_OFD_SETLK, &range) != 0) _exit(2);
-    [[maybe_unused]] ssize_t told = write(ready[1], "L", 1);
+  const pid_t holder = ForkLockHolder(dir, [](int) {
     pause();
-    _exit(0);
-  }
-  char mark = 0;
-  ASSERT_EQ(read(ready[0], &mark, 1), 1);
+    return 0;
+  });
+  ASSERT_GT(holder, 0);
   EditorHarness h(dir);
   h.session.LockWaitMs = 100;
   std::string popup;
@@ -340,8 +338,6 @@ TEST_F(LiveBbsTest, ALockHeldPastTheWaitIsNamedAndTheWriteGoesOn) {
       << popup;
   EXPECT_NE(popup.find("it was written without the lock."), std::string::npos);
   EXPECT_TRUE(UserAt(dir, 0).HasAttrib(attrib::kDeleted));
-  close(ready[0]);
-  close(ready[1]);
 }
 
 // As root every file is writable, so the read-only configuration is tried as another user.
