@@ -38,12 +38,14 @@ class UsersFile {
       user.SetExtraIndex(-1);
       users.write(reinterpret_cast<const char*>(user.Bytes.data()), UserRecord::kSize);
     }
+    std::ofstream extras(dir_ + "WUSERS.BBS", std::ios::binary);
   }
   ~UsersFile() {
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
   }
   std::string Path() const { return dir_ + "USERS.BBS"; }
+  std::string ExtrasPath() const { return dir_ + "WUSERS.BBS"; }
 
  private:
   std::string dir_;
@@ -57,12 +59,12 @@ const UsersFile& Files() {
 // A session on the file with user n loaded and its city changed by the sysop.
 struct Editing {
   explicit Editing(uint16_t n) {
-    if (!session.UsersFile.Open(Files().Path(), UserRecord::kSize))
-      throw std::runtime_error("cannot open USERS.BBS");
+    if (!session.store.UsersFile.Open(Files().Path(), UserRecord::kSize) ||
+        !session.store.ExtraFile.Open(Files().ExtrasPath(), ExtraUserRecord::kSize))
+      throw std::runtime_error("cannot open the user files");
     session.CurrentRecord = n;
-    session.UsersFile.Read(n, session.User.Bytes);
-    MarkCurrentStored(session);
-    session.User.SetCity("Oulu");
+    if (!session.store.Load(n).Ok()) throw std::runtime_error("cannot load the user");
+    session.store.User.SetCity("Oulu");
   }
   ScriptedConsole console;
   FixedClock clock{DateTime{1992, 2, 3, 9, 5, 0, 0}};
@@ -74,7 +76,7 @@ void BM_MergedSave(benchmark::State& state) {
   Session& session = editing.session;
   bool toggle = false;
   for (auto _ : state) {
-    session.User.SetCity((toggle = !toggle) ? "Oulu" : "Turku");
+    session.store.User.SetCity((toggle = !toggle) ? "Oulu" : "Turku");
     benchmark::DoNotOptimize(WriteCurrentUser(session));
   }
 }
@@ -85,8 +87,8 @@ void BM_PlainWrite(benchmark::State& state) {
   Session& session = editing.session;
   bool toggle = false;
   for (auto _ : state) {
-    session.User.SetCity((toggle = !toggle) ? "Oulu" : "Turku");
-    session.UsersFile.Write(session.CurrentRecord, session.User.Bytes);
+    session.store.User.SetCity((toggle = !toggle) ? "Oulu" : "Turku");
+    session.store.UsersFile.Write(session.CurrentRecord, session.store.User.Bytes);
   }
 }
 BENCHMARK(BM_PlainWrite);

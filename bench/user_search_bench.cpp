@@ -76,8 +76,8 @@ void SearchToList(benchmark::State& state, int field, const std::string& text) {
     Session session{console, clock};
     InitScreen(session.screen);
     session.WorkDir = files.Dir();
-    if (!session.UsersFile.Open(files.Dir() + "USERS.BBS", UserRecord::kSize) ||
-        !session.ExtraFile.Open(files.Dir() + "WUSERS.BBS", ExtraUserRecord::kSize)) {
+    if (!session.store.UsersFile.Open(files.Dir() + "USERS.BBS", UserRecord::kSize) ||
+        !session.store.ExtraFile.Open(files.Dir() + "WUSERS.BBS", ExtraUserRecord::kSize)) {
       state.SkipWithError("cannot open the user files");
       return;
     }

@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Session session(console, clock);
   InitScreen(session.screen);
   InitFieldInput(session.screen);
-  session.SystemDir = dir.Path();
+  session.store.SystemDir = dir.Path();
   session.WorkDir = (options & 2) ? dir.Path() + "elsewhere/" : dir.Path();
 
   console.Key(' ');

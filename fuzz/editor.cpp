@@ -266,7 +266,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FixedClock clock{DateTime{1992, 2, 3, 9, 5, 0, 0}};
   Session session(console, clock);
   session.WorkDir = dir.Path();
-  session.LockWaitMs = 0;
+  session.store.LockWaitMs = 0;
   std::optional<RunOutcome> outcome;
   try {
     outcome = RunEditor(session, dir.Path(), {std::to_string(record % 8)});
@@ -278,7 +278,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (mayWrite) {
     CheckFreeRun(before, after);
   } else {
-    CheckNoSaveRun(before, after, session.DefaultColors);
+    CheckNoSaveRun(before, after, session.store.DefaultColors);
   }
   return 0;
 }

@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Session session(console, clock);
   InitScreen(session.screen);
   InitFieldInput(session.screen);
-  session.SystemDir = dir.Path();
+  session.store.SystemDir = dir.Path();
   session.WorkDir = dir.Path();
 
   const bool found = InNameList(session, name, "TRASHCAN.CTL");

@@ -43,7 +43,7 @@ void CheckNameIndex(const test::TempDir& dir, const std::vector<uint8_t>& before
   }
   const size_t start = size_t{session.CurrentRecord} * NameIndexEntry::kSize;
   FUZZ_CHECK(after.size() == std::max(before.size(), start + NameIndexEntry::kSize));
-  const NameIndexEntry entry = MakeNameIndexEntry(session.User, session.Extra);
+  const NameIndexEntry entry = MakeNameIndexEntry(session.store.User, session.store.Extra);
   FUZZ_CHECK(std::equal(entry.Bytes.begin(), entry.Bytes.end(), after.begin() + start));
   FUZZ_CHECK(
       std::equal(before.begin(), before.begin() + std::min(start, before.size()), after.begin()));
@@ -80,13 +80,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Session session(console, clock);
   InitScreen(session.screen);
   InitFieldInput(session.screen);
-  session.SystemDir = dir.Path();
+  session.store.SystemDir = dir.Path();
   session.WorkDir = dir.Path();
-  session.LockWaitMs = 0;
-  FUZZ_CHECK(session.UsersFile.Open(dir.File("USERS.BBS"), UserRecord::kSize));
-  FUZZ_CHECK(session.ExtraFile.Open(dir.File("WUSERS.BBS"), ExtraUserRecord::kSize));
-  FUZZ_CHECK(session.LastReadFile.Open(dir.File("LASTREAD.BBS"), LastReadRecord::kSize));
-  const uint32_t count = session.UsersFile.Count();
+  session.store.LockWaitMs = 0;
+  FUZZ_CHECK(session.store.UsersFile.Open(dir.File("USERS.BBS"), UserRecord::kSize));
+  FUZZ_CHECK(session.store.ExtraFile.Open(dir.File("WUSERS.BBS"), ExtraUserRecord::kSize));
+  FUZZ_CHECK(session.store.LastReadFile.Open(dir.File("LASTREAD.BBS"), LastReadRecord::kSize));
+  const uint32_t count = session.store.UsersFile.Count();
   session.RecordCount = static_cast<uint16_t>(count);
   // One past the last record too: the load must end with its message, not read garbage.
   session.CurrentRecord = static_cast<uint16_t>(record % (count + 1));
@@ -108,16 +108,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> extrasNow = dir.Read("WUSERS.BBS");
   FUZZ_CHECK(usersNow.size() == users.size());
   FUZZ_CHECK(extrasNow.size() == extras.size());
-  FUZZ_CHECK(RecordOf<UserRecord>(usersNow, session.CurrentRecord).Bytes == session.User.Bytes);
-  const int16_t link = session.User.ExtraIndex();
+  FUZZ_CHECK(RecordOf<UserRecord>(usersNow, session.CurrentRecord).Bytes ==
+             session.store.User.Bytes);
+  const int16_t link = session.store.User.ExtraIndex();
   if (link == -1) {
-    FUZZ_CHECK(AllZero(session.Extra));
+    FUZZ_CHECK(AllZero(session.store.Extra));
   } else {
     FUZZ_CHECK(link >= 0 && static_cast<size_t>(link) < extrasNow.size() / ExtraUserRecord::kSize);
-    FUZZ_CHECK(session.Extra.UserIndex() == static_cast<int16_t>(session.CurrentRecord));
-    FUZZ_CHECK(session.Extra.Name() == session.User.Name());
+    FUZZ_CHECK(session.store.Extra.UserIndex() == static_cast<int16_t>(session.CurrentRecord));
+    FUZZ_CHECK(session.store.Extra.Name() == session.store.User.Name());
     FUZZ_CHECK(RecordOf<ExtraUserRecord>(extrasNow, static_cast<size_t>(link)).Bytes ==
-               session.Extra.Bytes);
+               session.store.Extra.Bytes);
   }
   FUZZ_CHECK(dir.Read("LASTREAD.BBS") == lastRead);
 
@@ -129,7 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   FUZZ_CHECK(session.screen.Popups.empty());
 
-  UpdateNameIndex(session.SystemDir, session.CurrentRecord, session.User, session.Extra);
+  UpdateNameIndex(session.store.SystemDir, session.CurrentRecord, session.store.User,
+                  session.store.Extra);
   CheckNameIndex(dir, nameIndex, indexExists, session);
   return 0;
 }

@@ -72,16 +72,16 @@ void ReadConfiguration(Session& session) {
   }
   session.WConfig = ExtraConfig{};
   if (ReadExtraConfig(session.WorkDir, session.WConfig)) {
-    session.DefaultColors = session.WConfig.DefaultColors();
+    session.store.DefaultColors = session.WConfig.DefaultColors();
   } else {
-    session.DefaultColors = kFallbackDefaultColors;
+    session.store.DefaultColors = kFallbackDefaultColors;
   }
 }
 
 // Opens a user file, creating it empty when there is none; ends the program with the message
 // and, on the next line, the file's full path and the system's reason when neither works.
 void OpenUserFile(Session& session, RecordFile& file, const std::string& name, uint32_t size) {
-  const std::string path = ResolvePath(session.SystemDir, name);
+  const std::string path = ResolvePath(session.store.SystemDir, name);
   if (file.Open(path, size)) return;
   int reason = file.LastError();
   // Only a missing file is created, and never truncated: a file that exists but failed to
@@ -107,14 +107,14 @@ void StartUp(Session& session, const std::string& wren, const std::vector<std::s
   Screen& screen = session.screen;
   StartModules(session);
 
-  session.SystemDir = NormalizeDir(wren);
+  session.store.SystemDir = NormalizeDir(wren);
   screen.HelpHook = [&session] { ShowHelp(session); };
   screen.IdleHook = [&screen] { ShowClock(screen); };
 
   session.SysInfo = SystemInfo{};
   session.MsgInfo = MessageInfo{};
-  ReadSystemInfo(session.SystemDir, session.SysInfo);
-  ReadMessageInfo(session.SystemDir, session.MsgInfo);
+  ReadSystemInfo(session.store.SystemDir, session.SysInfo);
+  ReadMessageInfo(session.store.SystemDir, session.MsgInfo);
   OpenHelpFile(session);
 
   screen.LastKeyBar = 0;
@@ -128,9 +128,9 @@ void StartUp(Session& session, const std::string& wren, const std::vector<std::s
     screen.PasswordMode = false;
   }
 
-  OpenUserFile(session, session.UsersFile, "USERS.BBS", UserRecord::kSize);
-  OpenUserFile(session, session.ExtraFile, "WUSERS.BBS", ExtraUserRecord::kSize);
-  OpenUserFile(session, session.LastReadFile, "LASTREAD.BBS", LastReadRecord::kSize);
+  OpenUserFile(session, session.store.UsersFile, "USERS.BBS", UserRecord::kSize);
+  OpenUserFile(session, session.store.ExtraFile, "WUSERS.BBS", ExtraUserRecord::kSize);
+  OpenUserFile(session, session.store.LastReadFile, "LASTREAD.BBS", LastReadRecord::kSize);
 
   const uint32_t onDisk = UsersOnDisk(session);
   session.ScreenPage = 1;

@@ -10,7 +10,9 @@
 #include "data/merged_write.h"
 #include "data/name_index.h"
 #include "data/system_files.h"
+#include "data/user_store.h"
 #include "platform/cp437.h"
+#include "platform/dates.h"
 #include "platform/errors.h"
 #include "platform/text.h"
 
@@ -99,64 +101,55 @@ void CheckExtraOwners(CheckState& state) {
   }
 }
 
-// The editor's load of user n: the link must hold; a broken one is relinked to the first extra
-// record with the user's name or removed; unset colours get the defaults.
+// The editor's load of user n, by the same plan: a link that holds is kept, one that names no
+// record removed, a broken one moved to the first unowned extra record with the user's name or
+// removed; unset colours get the defaults.
 void CheckLink(CheckState& state, uint32_t n) {
   UserRecord& user = state.Users[n];
   const auto number = static_cast<uint16_t>(n);
   const uint32_t extraCount = static_cast<uint32_t>(state.Extras.size());
   const int16_t index = user.ExtraIndex();
-  switch (ClassifyExtraIndex(index, extraCount)) {
-    case ExtraIndexKind::None:
-      return;
-    case ExtraIndexKind::OutOfRange:
-      state.Add(UserAt(n),
-                "ExtraIndex " + std::to_string(index) + " is not a record of WUSERS.BBS (" +
-                    std::to_string(extraCount) + " records)",
-                "ExtraIndex set to -1");
-      user.SetExtraIndex(UserRecord::kNoExtra);
-      state.UserChanged[n] = true;
-      return;
-    case ExtraIndexKind::InRange:
-      break;
-  }
-  const auto k = static_cast<uint32_t>(index);
-  if (!LinkHolds(user, number, state.Extras[k])) {
-    const ExtraUserRecord& wrong = state.Extras[k];
+  const ExtraReader read = [&state](uint32_t at, ExtraUserRecord& out) {
+    out = state.Extras[at];
+    return true;
+  };
+  const UserReader readUser = [&state](uint32_t at, UserRecord& out) {
+    if (at >= state.Users.size()) return false;
+    out = state.Users[at];
+    return true;
+  };
+  ExtraUserRecord extra;
+  const LinkPlan plan = PlanLink(user, number, extraCount, read, readUser, extra);
+  if (plan.Kind == ExtraIndexKind::OutOfRange) {
+    state.Add(UserAt(n),
+              "ExtraIndex " + std::to_string(index) + " is not a record of WUSERS.BBS (" +
+                  std::to_string(extraCount) + " records)",
+              "ExtraIndex set to -1");
+  } else if (plan.Broken) {
+    const ExtraUserRecord& wrong = state.Extras[static_cast<size_t>(index)];
     const std::string why = wrong.UserIndex() != static_cast<int16_t>(number)
                                 ? "belongs to user " + std::to_string(wrong.UserIndex())
                                 : "holds the name " + Quoted(wrong.NameView());
-    const ExtraReader read = [&state](uint32_t at, ExtraUserRecord& out) {
-      out = state.Extras[at];
-      return true;
-    };
-    ExtraUserRecord buffer;
-    const ExtraSearch search = FindExtraByName(user.NameView(), extraCount, read, buffer);
-    std::string repair;
-    if (search.Result == ExtraSearch::Outcome::Found) {
-      Relink(user, number, state.Extras[search.Index], search.Index);
-      state.ExtraChanged[search.Index] = true;
-      repair = "relinked to extra record " + std::to_string(search.Index);
-    } else {
-      user.SetExtraIndex(UserRecord::kNoExtra);
-      repair = "link removed (no extra record holds the name " + Quoted(user.NameView()) + ")";
-    }
-    state.UserChanged[n] = true;
-    state.Add(UserAt(n), "broken link: extra record " + std::to_string(k) + " " + why, repair);
-    if (user.ExtraIndex() == UserRecord::kNoExtra) return;
+    const std::string repair =
+        plan.Step == LinkPlan::Action::Relink
+            ? "relinked to extra record " + std::to_string(plan.Extra)
+            : "link removed (no extra record holds the name " + Quoted(user.NameView()) + ")";
+    state.Add(UserAt(n), "broken link: extra record " + std::to_string(index) + " " + why, repair);
   }
-  const auto linked = static_cast<uint32_t>(user.ExtraIndex());
-  ExtraUserRecord& extra = state.Extras[linked];
-  if (ColorsUnset(extra)) {
-    extra.SetColors(state.DefaultColors);
-    state.ExtraChanged[linked] = true;
-    state.AddRepair(ExtraAt(linked), "colours not set", "default colours written");
+  if (plan.Linked && plan.SetColors) {
+    state.AddRepair(ExtraAt(plan.Extra), "colours not set", "default colours written");
+  }
+  ApplyLinkPlan(plan, user, number, extra, state.DefaultColors);
+  if (plan.Step != LinkPlan::Action::Keep) state.UserChanged[n] = true;
+  if (plan.Linked && (plan.Step == LinkPlan::Action::Relink || plan.SetColors)) {
+    state.Extras[plan.Extra] = extra;
+    state.ExtraChanged[plan.Extra] = true;
   }
 }
 
 void CheckDates(CheckState& state) {
   const auto check = [&state](const std::string& where, const char* field, std::string text) {
-    if (!DateAcceptable(text))
+    if (!StoredDateAcceptable(text))
       state.Add(where, std::string(field) + " " + Quoted(text) + " is not a date");
   };
   const UserFiles& files = state.Files;
@@ -230,16 +223,6 @@ void CheckNameIndex(CheckState& state) {
   }
 }
 
-void ThrowUnwritten(const MergedWrite& write, const std::string& path, uint32_t n) {
-  if (write.Refusal == WriteRefusal::FileGone) {
-    throw CliError(path, "no longer there; nothing more was written", kExitCannotRead);
-  }
-  if (write.Refusal == WriteRefusal::RecordMissing) {
-    throw CliError(path, "record " + std::to_string(n) + " is no longer in the file",
-                   kExitCannotRead);
-  }
-}
-
 void WriteRepairs(CheckState& state, CliContext& context) {
   const UserFiles& files = state.Files;
   if (std::find(state.ExtraChanged.begin(), state.ExtraChanged.end(), true) !=
@@ -248,8 +231,8 @@ void WriteRepairs(CheckState& state, CliContext& context) {
     for (uint32_t k = 0; k < state.Extras.size(); ++k) {
       if (!state.ExtraChanged[k]) continue;
       ExtraUserRecord base = files.Extras[k];
-      ThrowUnwritten(WriteMergedRecord(extras, k, ExtraRecordLayout(), state.Extras[k].Bytes,
-                                       base.Bytes, context.LockWaitMs),
+      ThrowIfRefused(WriteMergedRecord(extras, k, ExtraRecordLayout(), state.Extras[k].Bytes,
+                                       base.Bytes, context.LockWaitMs, SameExtraRecord),
                      extras.Path(), k);
     }
   }
@@ -259,8 +242,8 @@ void WriteRepairs(CheckState& state, CliContext& context) {
     for (uint32_t n = 0; n < state.Users.size(); ++n) {
       if (!state.UserChanged[n]) continue;
       UserRecord base = files.Users[n];
-      ThrowUnwritten(WriteMergedRecord(users, n, UserRecordLayout(), state.Users[n].Bytes,
-                                       base.Bytes, context.LockWaitMs),
+      ThrowIfRefused(WriteMergedRecord(users, n, UserRecordLayout(), state.Users[n].Bytes,
+                                       base.Bytes, context.LockWaitMs, SameUserRecord),
                      users.Path(), n);
     }
   }

@@ -24,20 +24,18 @@ void WriteJson(std::ostream& out, const UserFiles& files) {
 
 void WriteCsvExport(std::ostream& out, const UserFiles& files) {
   std::string header = "Record";
-  for (const FieldCodec& codec : UserFieldCodecs())
-    header += std::string(",User.") + codec.Span.Name;
+  for (const FieldSpan& codec : UserRecordLayout()) header += std::string(",User.") + codec.Name;
   header += ",ExtraRecord";
-  for (const FieldCodec& codec : ExtraFieldCodecs())
-    header += std::string(",Extra.") + codec.Span.Name;
+  for (const FieldSpan& codec : ExtraRecordLayout()) header += std::string(",Extra.") + codec.Name;
   out << header << "\r\n";
   for (uint32_t n = 0; n < files.Users.size(); ++n) {
     std::string line = std::to_string(n);
-    for (const FieldCodec& codec : UserFieldCodecs()) {
+    for (const FieldSpan& codec : UserRecordLayout()) {
       line += ',' + CsvField(ValueText(EncodeField(codec, files.Users[n].Bytes)));
     }
     const ExtraUserRecord* extra = ExtraInRange(files, n);
     line += ',' + (extra ? std::to_string(files.Users[n].ExtraIndex()) : std::string());
-    for (const FieldCodec& codec : ExtraFieldCodecs()) {
+    for (const FieldSpan& codec : ExtraRecordLayout()) {
       line += ',' + (extra ? CsvField(ValueText(EncodeField(codec, extra->Bytes))) : std::string());
     }
     out << line << "\r\n";

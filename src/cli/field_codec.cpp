@@ -2,79 +2,19 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <limits>
-#include <map>
 #include <string_view>
 
 #include "cli/text_codec.h"
 #include "data/record_bytes.h"
 #include "platform/cp437.h"
+#include "platform/dates.h"
 
 namespace vuvi::cli {
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr const char* kAttribNames[8] = {"Deleted",        "ScreenClears", "MorePrompts",
-                                         "AnsiGraphics",   "NoKill",       "IgnoreDownloadHours",
-                                         "FullScreenEdit", "Bit7"};
-constexpr const char* kAttrib2Names[16] = {"MailCheck",
-                                           "NewFilesCheck",
-                                           "NoDownloadRatio",
-                                           "Female",
-                                           "DeleteAfterView",
-                                           "ViewOnlyOnce",
-                                           "FileViewed",
-                                           "FullScreenViewer",
-                                           "CombinedMailCheck",
-                                           "NoHotkeys",
-                                           "Bit10",
-                                           "Bit11",
-                                           "Bit12",
-                                           "Bit13",
-                                           "Bit14",
-                                           "Bit15"};
 constexpr const char kFlagSets[4] = {'A', 'B', 'C', 'D'};
-
-FieldKind KindOf(std::string_view name, uint16_t size) {
-  static const std::map<std::string_view, FieldKind> kKinds = {
-      {"LastDate", FieldKind::Date},
-      {"BirthDate", FieldKind::Date},
-      {"FirstDate", FieldKind::Date},
-      {"ExpireDate", FieldKind::Date},
-      {"LastTime", FieldKind::Time},
-      {"FirstTime", FieldKind::Time},
-      {"Attrib", FieldKind::Attrib},
-      {"Attrib2", FieldKind::Attrib2},
-      {"Flags", FieldKind::Flags},
-      {"Credit", FieldKind::I16},
-      {"Pending", FieldKind::I16},
-      {"TodayKb", FieldKind::I16},
-      {"ElapsedMinutes", FieldKind::I16},
-      {"ScreenLength", FieldKind::I16},
-      {"ExtraIndex", FieldKind::I16},
-      {"UserIndex", FieldKind::I16},
-      {"TotalMinutes", FieldKind::I32},
-      {"TodayCalls", FieldKind::U8},
-      {"DefaultProtocol", FieldKind::Protocol},
-      {"Colors", FieldKind::Colors},
-  };
-  if (name.starts_with("Spare")) return FieldKind::Hex;
-  if (const auto found = kKinds.find(name); found != kKinds.end()) return found->second;
-  // The remaining fields are counted strings (size = capacity + 1) and 16-bit counters.
-  static const std::map<std::string_view, bool> kNumbers = {
-      {"MsgsPosted", true}, {"HighMsgRead", true}, {"Security", true},
-      {"Calls", true},      {"Uploads", true},     {"Downloads", true},
-      {"UploadKb", true},   {"DownloadKb", true},  {"BankMinutes", true}};
-  if (kNumbers.contains(name) && size == 2) return FieldKind::U16;
-  return FieldKind::Text;
-}
-
-std::vector<FieldCodec> MakeCodecs(std::span<const FieldSpan> layout) {
-  std::vector<FieldCodec> codecs;
-  for (const FieldSpan& span : layout) codecs.push_back({span, KindOf(span.Name, span.Size)});
-  return codecs;
-}
 
 std::string Hex(std::span<const uint8_t> bytes) {
   static constexpr char kDigits[] = "0123456789abcdef";
@@ -99,26 +39,24 @@ std::string FlagText(uint8_t bits) {
   return text;
 }
 
-template <size_t N>
-Json BitNames(uint32_t bits, const char* const (&names)[N]) {
+Json BitNames(uint32_t bits, std::span<const char* const> names) {
   Json list = Json::array();
-  for (size_t k = 0; k < N; ++k) {
+  for (size_t k = 0; k < names.size(); ++k) {
     if (bits & (1u << k)) list.push_back(names[k]);
   }
   return list;
 }
 
 // The bits named in value; an empty text on success.
-template <size_t N>
-std::string ReadBitNames(const Json& value, const char* const (&names)[N], uint32_t& bits) {
+std::string ReadBitNames(const Json& value, std::span<const char* const> names, uint32_t& bits) {
   if (!value.is_array()) return "expects a list of attribute names";
   bits = 0;
   for (const Json& item : value) {
     if (!item.is_string()) return "expects a list of attribute names";
     const std::string name = item.get<std::string>();
-    const auto* found = std::find(std::begin(names), std::end(names), name);
-    if (found == std::end(names)) return "unknown attribute \"" + name + "\"";
-    bits |= 1u << (found - std::begin(names));
+    const auto found = std::find(names.begin(), names.end(), name);
+    if (found == names.end()) return "unknown attribute \"" + name + "\"";
+    bits |= 1u << (found - names.begin());
   }
   return "";
 }
@@ -152,104 +90,89 @@ std::string ReadText(const Json& value, size_t capacity, std::string& out) {
 
 }  // namespace
 
-const std::vector<FieldCodec>& UserFieldCodecs() {
-  static const std::vector<FieldCodec> codecs = MakeCodecs(UserRecordLayout());
-  return codecs;
-}
-
-const std::vector<FieldCodec>& ExtraFieldCodecs() {
-  static const std::vector<FieldCodec> codecs = MakeCodecs(ExtraRecordLayout());
-  return codecs;
-}
-
-const FieldCodec* FindCodec(const std::vector<FieldCodec>& codecs, const std::string& name) {
-  for (const FieldCodec& codec : codecs) {
-    if (name == codec.Span.Name) return &codec;
-  }
-  return nullptr;
-}
-
 std::vector<std::string> AttribNames(uint8_t bits) {
-  return BitNames(bits, kAttribNames).get<std::vector<std::string>>();
+  return BitNames(bits, FindField(UserRecordLayout(), "Attrib")->BitNames)
+      .get<std::vector<std::string>>();
 }
 
 std::vector<std::string> Attrib2Names(uint16_t bits) {
-  return BitNames(bits, kAttrib2Names).get<std::vector<std::string>>();
+  return BitNames(bits, FindField(ExtraRecordLayout(), "Attrib2")->BitNames)
+      .get<std::vector<std::string>>();
 }
 
-Json EncodeField(const FieldCodec& field, std::span<const uint8_t> record) {
-  const size_t at = field.Span.Offset;
-  switch (field.Kind) {
-    case FieldKind::Text:
-    case FieldKind::Date:
-    case FieldKind::Time:
-      return Cp437ToUtf8(CountedView(record, at, field.Span.Size - 1u));
-    case FieldKind::Attrib:
-      return BitNames(record[at], kAttribNames);
-    case FieldKind::Attrib2:
-      return BitNames(GetU16(record, at), kAttrib2Names);
-    case FieldKind::Flags: {
+Json EncodeField(const FieldSpan& field, std::span<const uint8_t> record) {
+  const size_t at = field.Offset;
+  switch (field.Type) {
+    case FieldType::Text:
+    case FieldType::Date:
+    case FieldType::Time:
+      return Cp437ToUtf8(CountedView(record, at, field.Size - 1u));
+    case FieldType::Bits8:
+      return BitNames(record[at], field.BitNames);
+    case FieldType::Bits16:
+      return BitNames(GetU16(record, at), field.BitNames);
+    case FieldType::FlagSets: {
       Json sets = Json::object();
       for (int set = 0; set < 4; ++set)
         sets[std::string(1, kFlagSets[set])] = FlagText(record[at + set]);
       return sets;
     }
-    case FieldKind::U8:
+    case FieldType::UInt8:
       return record[at];
-    case FieldKind::U16:
+    case FieldType::UInt16:
       return GetU16(record, at);
-    case FieldKind::I16:
+    case FieldType::Int16:
       return GetI16(record, at);
-    case FieldKind::I32:
+    case FieldType::Int32:
       return GetI32(record, at);
-    case FieldKind::Protocol:
+    case FieldType::Letter:
       return record[at] == 0 ? std::string()
                              : Cp437ToUtf8(std::string(1, static_cast<char>(record[at])));
-    case FieldKind::Colors: {
+    case FieldType::Colors: {
       Json colors = Json::array();
-      for (size_t i = 0; i < field.Span.Size; ++i) colors.push_back(record[at + i]);
+      for (size_t i = 0; i < field.Size; ++i) colors.push_back(record[at + i]);
       return colors;
     }
-    case FieldKind::Hex:
-      return Hex(record.subspan(at, field.Span.Size));
+    case FieldType::Spare:
+      return Hex(record.subspan(at, field.Size));
   }
   return nullptr;
 }
 
-std::string DecodeField(const FieldCodec& field, const Json& value, std::span<uint8_t> record) {
-  const size_t at = field.Span.Offset;
-  const size_t capacity = field.Span.Size - 1u;
+std::string DecodeField(const FieldSpan& field, const Json& value, std::span<uint8_t> record) {
+  const size_t at = field.Offset;
+  const size_t capacity = field.Size - 1u;
   std::string why;
   int64_t number = 0;
-  switch (field.Kind) {
-    case FieldKind::Text:
-    case FieldKind::Date:
-    case FieldKind::Time: {
+  switch (field.Type) {
+    case FieldType::Text:
+    case FieldType::Date:
+    case FieldType::Time: {
       std::string text;
       why = ReadText(value, capacity, text);
       if (!why.empty()) return why;
-      if (field.Kind == FieldKind::Date && !DateAcceptable(text)) {
+      if (field.Type == FieldType::Date && !StoredDateAcceptable(text)) {
         return "expects a date MM-DD-YY (or an empty text)";
       }
-      if (field.Kind == FieldKind::Time && !TimeAcceptable(text)) {
+      if (field.Type == FieldType::Time && !StoredTimeAcceptable(text)) {
         return "expects a time HH:MM (or an empty text)";
       }
       PutCounted(record, at, capacity, text);
       return "";
     }
-    case FieldKind::Attrib: {
+    case FieldType::Bits8: {
       uint32_t bits = 0;
-      why = ReadBitNames(value, kAttribNames, bits);
+      why = ReadBitNames(value, field.BitNames, bits);
       if (why.empty()) record[at] = static_cast<uint8_t>(bits);
       return why;
     }
-    case FieldKind::Attrib2: {
+    case FieldType::Bits16: {
       uint32_t bits = 0;
-      why = ReadBitNames(value, kAttrib2Names, bits);
+      why = ReadBitNames(value, field.BitNames, bits);
       if (why.empty()) PutU16(record, at, static_cast<uint16_t>(bits));
       return why;
     }
-    case FieldKind::Flags: {
+    case FieldType::FlagSets: {
       const std::string expects = "expects {\"A\": \"X-------\", ...} for the flag sets A to D";
       if (!value.is_object()) return expects;
       uint8_t sets[4];
@@ -269,48 +192,51 @@ std::string DecodeField(const FieldCodec& field, const Json& value, std::span<ui
       std::copy_n(sets, 4, record.begin() + static_cast<std::ptrdiff_t>(at));
       return "";
     }
-    case FieldKind::U8:
-      why = ReadInteger(value, 0, 255, number);
+    case FieldType::UInt8:
+      why = ReadInteger(value, field.Min, field.Max, number);
       if (why.empty()) record[at] = static_cast<uint8_t>(number);
       return why;
-    case FieldKind::U16:
-      why = ReadInteger(value, 0, 65535, number);
+    case FieldType::UInt16:
+      why = ReadInteger(value, field.Min, field.Max, number);
       if (why.empty()) PutU16(record, at, static_cast<uint16_t>(number));
       return why;
-    case FieldKind::I16:
-      why = ReadInteger(value, -32768, 32767, number);
+    case FieldType::Int16:
+      why = ReadInteger(value, field.Min, field.Max, number);
       if (why.empty()) PutI16(record, at, static_cast<int16_t>(number));
       return why;
-    case FieldKind::I32:
-      why = ReadInteger(value, std::numeric_limits<int32_t>::min(),
-                        std::numeric_limits<int32_t>::max(), number);
+    case FieldType::Int32:
+      why = ReadInteger(value, field.Min, field.Max, number);
       if (why.empty()) PutI32(record, at, static_cast<int32_t>(number));
       return why;
-    case FieldKind::Protocol: {
+    case FieldType::Letter: {
       std::string text;
       why = ReadText(value, 1, text);
       if (!why.empty()) return why;
+      if (!text.empty() && (text[0] < 'A' || text[0] > 'Z')) {
+        return "expects one upper-case letter A to Z (or an empty text for none)";
+      }
       record[at] = text.empty() ? 0 : static_cast<uint8_t>(text[0]);
       return "";
     }
-    case FieldKind::Colors: {
-      const std::string expects =
-          "expects a list of " + std::to_string(field.Span.Size) + " colour numbers from 0 to 15";
-      if (!value.is_array() || value.size() != field.Span.Size) return expects;
+    case FieldType::Colors: {
+      const std::string expects = "expects a list of " + std::to_string(field.Size) +
+                                  " colour numbers from " + std::to_string(field.Min) + " to " +
+                                  std::to_string(field.Max);
+      if (!value.is_array() || value.size() != field.Size) return expects;
       std::vector<uint8_t> colors;
       for (const Json& item : value) {
-        if (!ReadInteger(item, 0, 15, number).empty()) return expects;
+        if (!ReadInteger(item, field.Min, field.Max, number).empty()) return expects;
         colors.push_back(static_cast<uint8_t>(number));
       }
       std::copy(colors.begin(), colors.end(), record.begin() + static_cast<std::ptrdiff_t>(at));
       return "";
     }
-    case FieldKind::Hex: {
+    case FieldType::Spare: {
       const std::string expects =
-          "expects " + std::to_string(field.Span.Size * 2) + " hexadecimal digits";
+          "expects " + std::to_string(field.Size * 2) + " hexadecimal digits";
       if (!value.is_string()) return expects;
       const std::string digits = value.get<std::string>();
-      if (digits.size() != field.Span.Size * 2u) return expects;
+      if (digits.size() != field.Size * 2u) return expects;
       std::vector<uint8_t> bytes;
       for (size_t i = 0; i < digits.size(); i += 2) {
         const int high = HexDigit(digits[i]), low = HexDigit(digits[i + 1]);

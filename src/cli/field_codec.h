@@ -13,38 +13,12 @@
 
 namespace vuvi::cli {
 
-enum class FieldKind {
-  Text,
-  Date,
-  Time,
-  Attrib,
-  Attrib2,
-  Flags,
-  U8,
-  U16,
-  I16,
-  I32,
-  Protocol,
-  Colors,
-  Hex
-};
-
-struct FieldCodec {
-  FieldSpan Span;
-  FieldKind Kind;
-};
-
-// The fields of each record in offset order, spare ranges included (the record layouts).
-const std::vector<FieldCodec>& UserFieldCodecs();
-const std::vector<FieldCodec>& ExtraFieldCodecs();
-const FieldCodec* FindCodec(const std::vector<FieldCodec>& codecs, const std::string& name);
-
-nlohmann::ordered_json EncodeField(const FieldCodec& field, std::span<const uint8_t> record);
+nlohmann::ordered_json EncodeField(const FieldSpan& field, std::span<const uint8_t> record);
 
 // Writes value into the field's bytes of record. Returns an empty text on success, else why the
-// value is refused (wrong type, out of range, too long, a character outside code page 437);
-// the record is then untouched.
-std::string DecodeField(const FieldCodec& field, const nlohmann::ordered_json& value,
+// value is refused (wrong type, outside the field's range, too long, a character outside code
+// page 437, a date or time that is none); the record is then untouched.
+std::string DecodeField(const FieldSpan& field, const nlohmann::ordered_json& value,
                         std::span<uint8_t> record);
 
 // The value as one line of text (UTF-8), for tables and change lists.

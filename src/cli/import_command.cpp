@@ -12,6 +12,7 @@
 #include "cli/user_files.h"
 #include "data/merged_write.h"
 #include "data/name_index.h"
+#include "data/user_store.h"
 
 namespace vuvi::cli {
 namespace {
@@ -105,7 +106,7 @@ class Planner {
     }
     const std::string who = "user " + std::to_string(user.Record);
     if (entry.contains("User")) {
-      user.UserChanged = ApplyFields(at + "/User", who + ": ", entry["User"], UserFieldCodecs(),
+      user.UserChanged = ApplyFields(at + "/User", who + ": ", entry["User"], UserRecordLayout(),
                                      user.UserMine.Bytes, user.NameIndexChanged);
     }
     if (entry.contains("Extra") || entry.contains("ExtraRecord")) PlanExtra(at, entry, who, user);
@@ -128,12 +129,12 @@ class Planner {
     user.ExtraRecord = static_cast<uint32_t>(index);
     user.ExtraChanged = ApplyFields(
         at + "/Extra", who + ": extra record " + std::to_string(index) + ": ", entry["Extra"],
-        ExtraFieldCodecs(), user.ExtraMine.Bytes, user.NameIndexChanged);
+        ExtraRecordLayout(), user.ExtraMine.Bytes, user.NameIndexChanged);
   }
 
   // Writes the changed values into record; true when any field changed.
   bool ApplyFields(const std::string& at, const std::string& who, const Json& fields,
-                   const std::vector<FieldCodec>& codecs, std::span<uint8_t> record,
+                   std::span<const FieldSpan> codecs, std::span<uint8_t> record,
                    bool& nameIndexChanged) {
     if (!fields.is_object()) {
       Refuse(at, "expects an object of fields");
@@ -141,7 +142,7 @@ class Planner {
     }
     bool changed = false;
     for (const auto& [name, value] : fields.items()) {
-      const FieldCodec* codec = FindCodec(codecs, name);
+      const FieldSpan* codec = FindField(codecs, name);
       if (!codec) {
         Refuse(at + "/" + name, "unknown field \"" + name + "\"");
         continue;
@@ -170,18 +171,7 @@ class Planner {
 
 void CheckWritten(const MergedWrite& write, const std::string& path, uint32_t n,
                   CliContext& context) {
-  if (write.Refusal == WriteRefusal::FileGone) {
-    throw CliError(path, "no longer there; nothing more was written", kExitCannotRead);
-  }
-  if (write.Refusal == WriteRefusal::RecordMissing) {
-    throw CliError(
-        path, "record " + std::to_string(n) + " is no longer in the file; nothing more was written",
-        kExitCannotRead);
-  }
-  if (write.LockTimedOut) {
-    context.Err << "vuvivuda: " << path << ": record " << n
-                << " stayed locked by another program; written without the lock\n";
-  }
+  ThrowIfRefused(write, path, n);
   for (const char* field : write.Merge.Overwritten) {
     context.Err << "vuvivuda: " << path << ": record " << n << ": the BBS changed " << field
                 << " meanwhile; the imported value was written over it\n";
@@ -218,12 +208,12 @@ int ImportUsers(CliContext& context, const ImportOptions& options) {
       if (!extras.IsOpen()) extras = OpenForWriting(files, "WUSERS.BBS", ExtraUserRecord::kSize);
       CheckWritten(
           WriteMergedRecord(extras, *user.ExtraRecord, ExtraRecordLayout(), user.ExtraMine.Bytes,
-                            user.ExtraBase.Bytes, context.LockWaitMs),
+                            user.ExtraBase.Bytes, context.LockWaitMs, SameExtraRecord),
           extras.Path(), *user.ExtraRecord, context);
     }
     if (user.UserChanged) {
       CheckWritten(WriteMergedRecord(users, user.Record, UserRecordLayout(), user.UserMine.Bytes,
-                                     user.UserBase.Bytes, context.LockWaitMs),
+                                     user.UserBase.Bytes, context.LockWaitMs, SameUserRecord),
                    users.Path(), user.Record, context);
     }
     // As after a save in the editor, the name index follows a changed name or alias.

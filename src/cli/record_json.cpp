@@ -2,22 +2,22 @@
 
 namespace vuvi::cli {
 
-nlohmann::ordered_json RecordJson(const std::vector<FieldCodec>& codecs,
+nlohmann::ordered_json RecordJson(std::span<const FieldSpan> codecs,
                                   std::span<const uint8_t> record) {
   nlohmann::ordered_json fields = nlohmann::ordered_json::object();
-  for (const FieldCodec& codec : codecs) fields[codec.Span.Name] = EncodeField(codec, record);
+  for (const FieldSpan& codec : codecs) fields[codec.Name] = EncodeField(codec, record);
   return fields;
 }
 
 namespace {
 
-void AppendRecordText(const std::vector<FieldCodec>& codecs, std::span<const uint8_t> record,
+void AppendRecordText(std::span<const FieldSpan> codecs, std::span<const uint8_t> record,
                       std::string& out) {
   char separator = '{';
-  for (const FieldCodec& codec : codecs) {
+  for (const FieldSpan& codec : codecs) {
     out += separator;
     out += '"';
-    out += codec.Span.Name;
+    out += codec.Name;
     out += "\":";
     out += EncodeField(codec, record).dump();
     separator = ',';
@@ -29,20 +29,20 @@ void AppendRecordText(const std::vector<FieldCodec>& codecs, std::span<const uin
 
 void AppendUserJsonText(const UserFiles& files, uint32_t n, std::string& out) {
   out += "{\"Record\":" + std::to_string(n) + ",\"User\":";
-  AppendRecordText(UserFieldCodecs(), files.Users[n].Bytes, out);
+  AppendRecordText(UserRecordLayout(), files.Users[n].Bytes, out);
   if (const ExtraUserRecord* extra = ExtraInRange(files, n)) {
     out += ",\"ExtraRecord\":" + std::to_string(files.Users[n].ExtraIndex()) + ",\"Extra\":";
-    AppendRecordText(ExtraFieldCodecs(), extra->Bytes, out);
+    AppendRecordText(ExtraRecordLayout(), extra->Bytes, out);
   }
   out += '}';
 }
 
 nlohmann::ordered_json UserJson(const UserFiles& files, uint32_t n) {
   nlohmann::ordered_json user = {{"Record", n},
-                                 {"User", RecordJson(UserFieldCodecs(), files.Users[n].Bytes)}};
+                                 {"User", RecordJson(UserRecordLayout(), files.Users[n].Bytes)}};
   if (const ExtraUserRecord* extra = ExtraInRange(files, n)) {
     user["ExtraRecord"] = files.Users[n].ExtraIndex();
-    user["Extra"] = RecordJson(ExtraFieldCodecs(), extra->Bytes);
+    user["Extra"] = RecordJson(ExtraRecordLayout(), extra->Bytes);
   }
   return user;
 }

@@ -23,7 +23,7 @@ nlohmann::ordered_json UserJson(const UserFiles& files, uint32_t n);
 void AppendUserJsonText(const UserFiles& files, uint32_t n, std::string& out);
 
 // Every field of a record, in offset order.
-nlohmann::ordered_json RecordJson(const std::vector<FieldCodec>& codecs,
+nlohmann::ordered_json RecordJson(std::span<const FieldSpan> codecs,
                                   std::span<const uint8_t> record);
 
 }  // namespace vuvi::cli

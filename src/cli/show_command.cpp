@@ -15,23 +15,23 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 // The ISO forms of the record's valid dates, by field name.
-void AddIsoDates(const std::vector<FieldCodec>& codecs, std::span<const uint8_t> record,
+void AddIsoDates(std::span<const FieldSpan> codecs, std::span<const uint8_t> record,
                  const std::string& prefix, Json& dates) {
-  for (const FieldCodec& codec : codecs) {
-    if (codec.Kind != FieldKind::Date) continue;
-    const auto iso = IsoDate(CountedView(record, codec.Span.Offset, codec.Span.Size - 1u));
-    dates[prefix + codec.Span.Name] = iso ? Json(*iso) : Json(nullptr);
+  for (const FieldSpan& codec : codecs) {
+    if (codec.Type != FieldType::Date) continue;
+    const auto iso = IsoDate(CountedView(record, codec.Offset, codec.Size - 1u));
+    dates[prefix + codec.Name] = iso ? Json(*iso) : Json(nullptr);
   }
 }
 
-void WriteFields(std::ostream& out, const std::vector<FieldCodec>& codecs,
+void WriteFields(std::ostream& out, std::span<const FieldSpan> codecs,
                  std::span<const uint8_t> record) {
-  for (const FieldCodec& codec : codecs) {
-    std::string name = codec.Span.Name;
+  for (const FieldSpan& codec : codecs) {
+    std::string name = codec.Name;
     name.resize(18, ' ');
     std::string value = ValueText(EncodeField(codec, record));
-    if (codec.Kind == FieldKind::Date && !value.empty()) {
-      const auto iso = IsoDate(CountedView(record, codec.Span.Offset, codec.Span.Size - 1u));
+    if (codec.Type == FieldType::Date && !value.empty()) {
+      const auto iso = IsoDate(CountedView(record, codec.Offset, codec.Size - 1u));
       value += iso ? " (" + *iso + ")" : " (not a date)";
     }
     out << "  " << name << value << '\n';
@@ -66,16 +66,16 @@ int ShowUser(CliContext& context, const ShowOptions& options) {
   if (options.Format == "json") {
     Json shown = UserJson(files, *n);
     Json dates = Json::object();
-    AddIsoDates(UserFieldCodecs(), user.Bytes, "", dates);
-    if (extra) AddIsoDates(ExtraFieldCodecs(), extra->Bytes, "Extra.", dates);
+    AddIsoDates(UserRecordLayout(), user.Bytes, "", dates);
+    if (extra) AddIsoDates(ExtraRecordLayout(), extra->Bytes, "Extra.", dates);
     shown["IsoDates"] = dates;
     context.Out << shown.dump(2) << '\n';
     return kExitOk;
   }
   context.Out << "User " << *n << " (USERS.BBS)\n";
-  WriteFields(context.Out, UserFieldCodecs(), user.Bytes);
+  WriteFields(context.Out, UserRecordLayout(), user.Bytes);
   context.Out << "Extra record: " << LinkText(files, *n) << '\n';
-  if (extra) WriteFields(context.Out, ExtraFieldCodecs(), extra->Bytes);
+  if (extra) WriteFields(context.Out, ExtraRecordLayout(), extra->Bytes);
   return kExitOk;
 }
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "input/calendar.h"
 #include "platform/cp437.h"
+#include "platform/dates.h"
 
 namespace vuvi::cli {
 namespace {
@@ -40,14 +40,6 @@ std::optional<char32_t> NextCharacter(std::string_view text, size_t& at) {
   return c;
 }
 
-bool Digits(std::string_view text, size_t at) {
-  return text[at] >= '0' && text[at] <= '9' && text[at + 1] >= '0' && text[at + 1] <= '9';
-}
-
-int TwoDigitValue(std::string_view text, size_t at) {
-  return (text[at] - '0') * 10 + (text[at + 1] - '0');
-}
-
 }  // namespace
 
 std::optional<std::string> Utf8ToCp437(std::string_view utf8, std::string& why) {
@@ -74,29 +66,11 @@ std::optional<std::string> Utf8ToCp437(std::string_view utf8, std::string& why) 
 }
 
 std::optional<std::string> IsoDate(std::string_view stored) {
-  if (stored.size() != 8 || stored[2] != '-' || stored[5] != '-') return std::nullopt;
-  if (!Digits(stored, 0) || !Digits(stored, 3) || !Digits(stored, 6)) return std::nullopt;
-  const int month = TwoDigitValue(stored, 0), day = TwoDigitValue(stored, 3);
-  const int year = 1900 + TwoDigitValue(stored, 6);
-  if (!ValidDate(static_cast<int16_t>(day), static_cast<int16_t>(month),
-                 static_cast<int16_t>(year))) {
-    return std::nullopt;
-  }
+  const auto date = ParseStoredDate(stored);
+  if (!date) return std::nullopt;
   char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", date->Year, date->Month, date->Day);
   return std::string(text);
-}
-
-bool DateAcceptable(std::string_view stored) {
-  return stored.empty() || IsoDate(stored).has_value();
-}
-
-bool TimeAcceptable(std::string_view stored) {
-  if (stored.empty()) return true;
-  if (stored.size() != 5 || stored[2] != ':' || !Digits(stored, 0) || !Digits(stored, 3)) {
-    return false;
-  }
-  return TwoDigitValue(stored, 0) < 24 && TwoDigitValue(stored, 3) < 60;
 }
 
 }  // namespace vuvi::cli

@@ -14,9 +14,5 @@ std::optional<std::string> Utf8ToCp437(std::string_view utf8, std::string& why);
 
 // Stored date MM-DD-YY as YYYY-MM-DD; nothing when it is not a valid date.
 std::optional<std::string> IsoDate(std::string_view stored);
-// A stored date text the editor can compute with: empty (no date) or a valid MM-DD-YY.
-bool DateAcceptable(std::string_view stored);
-// A time text HH:MM (or empty).
-bool TimeAcceptable(std::string_view stored);
 
 }  // namespace vuvi::cli

@@ -6,14 +6,13 @@
 #include <span>
 
 #include "data/link_check.h"
+#include "data/user_store.h"
 #include "input/value_format.h"
 #include "platform/errors.h"
 #include "platform/text.h"
 
 namespace vuvi::cli {
 namespace {
-
-constexpr uint32_t kMaxUsers = 0xFFFF;
 
 std::string ErrorText(int error) {
   switch (error) {
@@ -91,6 +90,28 @@ UserFiles ReadUserFiles(const CliContext& context, bool withNameIndex) {
     files.NameIndexSize = SizeOf(ResolvePath(files.SystemDir, "NAMEIDX.BBS"));
   }
   return files;
+}
+
+void ThrowIfRefused(const MergedWrite& write, const std::string& path, uint32_t n) {
+  const std::string record = "record " + std::to_string(n);
+  switch (write.Refusal) {
+    case WriteRefusal::None:
+      return;
+    case WriteRefusal::FileGone:
+      throw CliError(path, "no longer there; nothing more was written", kExitCannotRead);
+    case WriteRefusal::RecordMissing:
+      throw CliError(path, record + " is no longer in the file; nothing more was written",
+                     kExitCannotRead);
+    case WriteRefusal::RecordMoved:
+      throw CliError(path,
+                     record +
+                         " holds another user now (the file was packed or renumbered); "
+                         "nothing more was written",
+                     kExitCannotRead);
+    case WriteRefusal::LockTimedOut:
+      throw CliError(path, record + " stayed locked by another program; nothing more was written",
+                     kExitCannotRead);
+  }
 }
 
 RecordFile OpenForWriting(const UserFiles& files, const std::string& name, uint32_t recordSize) {

@@ -9,6 +9,7 @@
 
 #include "cli/cli_context.h"
 #include "data/extra_user_record.h"
+#include "data/merged_write.h"
 #include "data/user_record.h"
 #include "platform/record_file.h"
 
@@ -35,6 +36,9 @@ std::string SystemDirOf(const CliContext& context);
 // the editor) and the sizes of LASTREAD.BBS and NAMEIDX.BBS. A missing USERS.BBS or a file that
 // cannot be read throws CliError with kExitCannotRead. Missing companion files read as empty.
 UserFiles ReadUserFiles(const CliContext& context, bool withNameIndex);
+
+// A refused record write ends the command: nothing more is written (exit code 2).
+void ThrowIfRefused(const MergedWrite& write, const std::string& path, uint32_t n);
 
 // Opens a user file of the directory for writing records (existing files only).
 RecordFile OpenForWriting(const UserFiles& files, const std::string& name, uint32_t recordSize);

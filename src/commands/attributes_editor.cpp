@@ -56,7 +56,7 @@ constexpr AttributeItem kPage2Items[] = {
 };
 
 std::vector<AttributeItem> ItemsOf(const Session& session) {
-  if (!session.HasExtra()) {
+  if (!session.store.HasExtra()) {
     return {std::begin(kSharedItems), std::begin(kSharedItems) + kUserRecordItems};
   }
   std::vector<AttributeItem> items(std::begin(kSharedItems), std::end(kSharedItems));
@@ -69,18 +69,18 @@ std::vector<AttributeItem> ItemsOf(const Session& session) {
 }
 
 bool IsSet(const Session& session, const AttributeItem& item) {
-  return item.InExtra ? session.Extra.HasAttrib2(item.Bit)
-                      : session.User.HasAttrib(static_cast<uint8_t>(item.Bit));
+  return item.InExtra ? session.store.Extra.HasAttrib2(item.Bit)
+                      : session.store.User.HasAttrib(static_cast<uint8_t>(item.Bit));
 }
 
 void Store(Session& session, const AttributeItem& item, bool on) {
   if (item.InExtra) {
-    const uint16_t bits = session.Extra.Attrib2();
-    session.Extra.SetAttrib2(on ? bits | item.Bit : bits & static_cast<uint16_t>(~item.Bit));
+    const uint16_t bits = session.store.Extra.Attrib2();
+    session.store.Extra.SetAttrib2(on ? bits | item.Bit : bits & static_cast<uint16_t>(~item.Bit));
   } else {
-    const uint8_t bits = session.User.Attrib();
+    const uint8_t bits = session.store.User.Attrib();
     const auto bit = static_cast<uint8_t>(item.Bit);
-    session.User.SetAttrib(on ? bits | bit : bits & static_cast<uint8_t>(~bit));
+    session.store.User.SetAttrib(on ? bits | bit : bits & static_cast<uint8_t>(~bit));
   }
 }
 
@@ -136,7 +136,7 @@ bool EditDeleted(Session& session, int row, bool deleted) {
 // reloads and redraws. Returns the answer; kAnswerCancel goes on editing.
 uint8_t FinishEditing(Session& session, uint8_t attribCopy, uint16_t attrib2Copy) {
   const bool unchanged =
-      session.User.Attrib() == attribCopy && session.Extra.Attrib2() == attrib2Copy;
+      session.store.User.Attrib() == attribCopy && session.store.Extra.Attrib2() == attrib2Copy;
   return FinishRecordEdit(session, !unchanged, true).Answer;
 }
 
@@ -145,8 +145,8 @@ uint8_t FinishEditing(Session& session, uint8_t attribCopy, uint16_t attrib2Copy
 void EditAttributes(Session& session) {
   Screen& screen = session.screen;
   FieldInput& input = session.input;
-  const uint8_t attribCopy = session.User.Attrib();
-  const uint16_t attrib2Copy = session.Extra.Attrib2();
+  const uint8_t attribCopy = session.store.User.Attrib();
+  const uint16_t attrib2Copy = session.store.Extra.Attrib2();
   screen.HelpContext = help::kAttributes;
   ShowKeyBar(screen, kKeyBarEdit);
 

@@ -102,7 +102,7 @@ void RefuseWithoutExtra(Screen& screen) {
 void EditColors(Session& session) {
   Screen& screen = session.screen;
   screen.HelpContext = help::kColours;
-  if (!session.HasExtra()) {
+  if (!session.store.HasExtra()) {
     RefuseWithoutExtra(screen);
     return;
   }
@@ -113,7 +113,7 @@ void EditColors(Session& session) {
   int item = 1;
   bool save = false;
   for (;;) {
-    Colors colors = session.Extra.Colors();
+    Colors colors = session.store.Extra.Colors();
     DrawSample(screen, colors);
     SetCursorShape(screen, screen.NormalCursor);
     GotoXY(screen, kLabelPositions[item - 1].Column, kLabelPositions[item - 1].Row);
@@ -140,13 +140,13 @@ void EditColors(Session& session) {
       break;
     } else if (code < 0x100) {
       const char letter = UpCaseAscii(static_cast<char>(code));
-      if (letter == 'D') colors = session.DefaultColors;
+      if (letter == 'D') colors = session.store.DefaultColors;
       if (letter == 'Q') {
         save = true;
         break;
       }
     }
-    session.Extra.SetColors(colors);
+    session.store.Extra.SetColors(colors);
   }
 
   if (save) WriteCurrentExtra(session);

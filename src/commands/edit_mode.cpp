@@ -33,14 +33,14 @@ std::string PasswordCase(const std::string& text) {
 void AfterField(Session& session, int number) {
   switch (number) {
     case kNameField: {
-      session.User.SetName(CapitalizeName(session.User.Name()));
+      session.store.User.SetName(CapitalizeName(session.store.User.Name()));
       ShowField(session, EditField(kNameField), kValueAttr);
       // The extra record repeats the owner's name; keeping it equal keeps the link valid.
-      if (session.HasExtra()) session.Extra.SetName(session.User.Name());
+      if (session.store.HasExtra()) session.store.Extra.SetName(session.store.User.Name());
       break;
     }
     case kPasswordField:
-      session.User.SetPassword(PasswordCase(session.User.Password()));
+      session.store.User.SetPassword(PasswordCase(session.store.User.Password()));
       ShowField(session, EditField(kPasswordField), kValueAttr);
       break;
     case kBirthdayField:
@@ -60,7 +60,7 @@ void AfterField(Session& session, int number) {
 void EditOneField(Session& session, int number) {
   const RecordField& field = EditField(number);
   FieldInput& input = session.input;
-  if (field.InExtra && !session.HasExtra()) {
+  if (field.InExtra && !session.store.HasExtra()) {
     // Only a forward or backward walk can reach a passed-over field; anything else would
     // come back to the same field for ever.
     if (input.EditExit != kExitPrevious) input.EditExit = kExitNext;
@@ -128,7 +128,8 @@ void EditRecord(Session& session) {
         // Asked whether or not anything changed. The name index follows a saved user only.
         const SaveOutcome saved = FinishRecordEdit(session, true, true);
         if (saved.Written) {
-          UpdateNameIndex(session.SystemDir, session.CurrentRecord, session.User, session.Extra);
+          UpdateNameIndex(session.store.SystemDir, session.CurrentRecord, session.store.User,
+                          session.store.Extra);
         }
         if (saved.Answer != kAnswerCancel) {
           SetCursorShape(screen, kHiddenCursor);

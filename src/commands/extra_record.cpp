@@ -17,9 +17,6 @@ namespace vuvi {
 namespace {
 
 constexpr uint8_t kPopupAttr = 0x70;
-// ExtraIndex is a signed 16-bit number: WUSERS.BBS records from here on cannot be linked.
-constexpr uint32_t kMaxLinkableExtras = 0x8000;
-
 void ShowError(Screen& screen, std::string_view line) {
   OpenPopup(screen, 18, 3, 62, 6, " Error ! ", kPopupAttr, kPopupAttr);
   screen.TextAttr = kPopupAttr;
@@ -56,7 +53,7 @@ bool AnswerIsYes(Screen& screen) {
 void AddExtraRecord(Session& session) {
   Screen& screen = session.screen;
   screen.HelpContext = help::kExtraRecord;
-  if (session.HasExtra()) {
+  if (session.store.HasExtra()) {
     ShowError(screen, " This user already has extra user record");
     return;
   }
@@ -80,29 +77,35 @@ void AddExtraRecord(Session& session) {
     return;
   }
 
-  const uint32_t index = session.ExtraFile.Count();
-  if (index >= kMaxLinkableExtras) {
-    ClosePopup(screen);
-    ShowError(screen, " WUSERS.BBS is full (32768 records)");
-    return;
-  }
-  session.User.SetExtraIndex(static_cast<int16_t>(index));
-
   Clock& clock = screen.clock;
-  ExtraUserRecord& extra = session.Extra;
-  extra = ExtraUserRecord{};
-  extra.SetName(session.User.Name());
+  ExtraUserRecord extra;
   extra.SetComment("Not yet commented");
   extra.SetFirstTime(CurrentTimeText(clock));
   extra.SetFirstDate(CurrentDateText(clock));
-  extra.SetUserIndex(static_cast<int16_t>(session.CurrentRecord));
   extra.SetBirthDate("");
-  extra.SetColors(session.DefaultColors);
+  extra.SetColors(session.store.DefaultColors);
 
-  if (!session.ExtraFile.TryWrite(index, extra.Bytes)) OutOfDiskSpace(screen);
-  // The stored user now points to its new extra record.
-  WriteCurrentUser(session);
-  MarkCurrentStored(session);
+  StoreWrite userWrite;
+  switch (session.store.AppendExtra(extra, userWrite)) {
+    case AppendOutcome::Added:
+      break;
+    case AppendOutcome::Full:
+      ClosePopup(screen);
+      ShowError(screen, " WUSERS.BBS is full (32768 records)");
+      return;
+    case AppendOutcome::DiskFull:
+      OutOfDiskSpace(screen);
+    case AppendOutcome::FilesGone:
+      ClosePopup(screen);
+      UserFilesInPlace(session);
+      return;
+  }
+  // The user record now points to its new extra record, unless that write was refused (then
+  // the new record was taken back).
+  if (!ReportWrite(session, userWrite, true)) {
+    ClosePopup(screen);
+    return;
+  }
 
   GotoXY(screen, 1, questionRow);
   WriteText(screen, " Record added");

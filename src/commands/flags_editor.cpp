@@ -28,7 +28,7 @@ std::array<uint8_t, kSetCount> FlagsOf(const UserRecord& user) {
 // Esc: unchanged flags need no question (and are reloaded all the same); Yes writes the user
 // record, No reloads and redraws. Returns the answer; kAnswerCancel goes on editing.
 uint8_t FinishEditing(Session& session, const std::array<uint8_t, kSetCount>& copy) {
-  const std::array<uint8_t, kSetCount> flags = FlagsOf(session.User);
+  const std::array<uint8_t, kSetCount> flags = FlagsOf(session.store.User);
   const bool unchanged = SameBytes(flags.data(), copy.data(), kSetCount);
   return FinishRecordEdit(session, !unchanged, false).Answer;
 }
@@ -38,7 +38,7 @@ uint8_t FinishEditing(Session& session, const std::array<uint8_t, kSetCount>& co
 void EditFlags(Session& session) {
   Screen& screen = session.screen;
   FieldInput& input = session.input;
-  const std::array<uint8_t, kSetCount> copy = FlagsOf(session.User);
+  const std::array<uint8_t, kSetCount> copy = FlagsOf(session.store.User);
   screen.HelpContext = help::kFlags;
   const uint8_t startPage = session.ScreenPage;
   if (startPage == 2) ShowScreenPage(session, 1);
@@ -51,8 +51,8 @@ void EditFlags(Session& session) {
     const int row = kFirstSetRow + set - 1;
     WriteAt(screen, kOpenColumn, row, 0x0F, "\x10");
     WriteAt(screen, kCloseColumn, row, 0x0F, "\x11");
-    session.User.SetFlags(
-        set - 1, EditFlagSet(screen, input, kOpenColumn + 1, row, session.User.Flags(set - 1)));
+    session.store.User.SetFlags(set - 1, EditFlagSet(screen, input, kOpenColumn + 1, row,
+                                                     session.store.User.Flags(set - 1)));
     WriteAt(screen, kOpenColumn, row, 0x07, "[");
     WriteAt(screen, kCloseColumn, row, 0x07, "]");
 

@@ -24,7 +24,7 @@ constexpr uint8_t kPopupAttr = 0x70;
 // new user is appended at the record count and so lands on those bytes; the sysop decides
 // whether that may happen. Returns true to go on.
 bool StrayBytesAccepted(Session& session) {
-  const uint64_t stray = session.UsersFile.ByteSize() % UserRecord::kSize;
+  const uint64_t stray = session.store.UsersFile.ByteSize() % UserRecord::kSize;
   if (stray == 0) return true;
 
   Screen& screen = session.screen;
@@ -76,19 +76,11 @@ bool AddNewUser(Session& session) {
   Screen& screen = session.screen;
   if (AskConfirm(screen, kConfirmAddUser) != kAnswerYes) return false;
   if (!UserFilesInPlace(session) || !StrayBytesAccepted(session)) return false;
-  const uint32_t users = session.UsersFile.Count();
-  const uint32_t extras = session.ExtraFile.Count();
-  // Record numbers are 16-bit and ExtraIndex is signed: full files take no more users.
-  if (users >= 0xFFFF || extras > 0x7FFF) return false;
   screen.HelpContext = help::kEditMode;
 
   Clock& clock = screen.clock;
-  UserRecord& user = session.User;
-  ExtraUserRecord& extra = session.Extra;
-  user = UserRecord{};
-  extra = ExtraUserRecord{};
-  const LastReadRecord lastRead{};
-
+  UserRecord user;
+  ExtraUserRecord extra;
   user.SetName("New User");
   extra.SetName("New User");
   user.SetPassword(session.NewUserPassword);
@@ -106,19 +98,13 @@ bool AddNewUser(Session& session) {
   extra.SetFirstTime(CurrentTimeText(clock));
   extra.SetFirstDate(CurrentDateText(clock));
   extra.SetBirthDate("00.00.00");
+  extra.SetColors(session.store.DefaultColors);
 
-  user.SetExtraIndex(static_cast<int16_t>(extras));
-  extra.SetUserIndex(static_cast<int16_t>(users));
-  extra.SetColors(session.DefaultColors);
-
-  // The count follows the file: the BBS may have added users since start-up.
-  session.CurrentRecord = static_cast<uint16_t>(users);
-  // Each append that fails ends the program with its run-time error: nothing is shown as
-  // added that did not reach the files.
-  session.UsersFile.Write(users, user.Bytes);
-  session.ExtraFile.Write(extras, extra.Bytes);
-  if (session.LastReadFile.Count() == users) session.LastReadFile.Write(users, lastRead.Bytes);
-  MarkCurrentStored(session);
+  // The store appends at the counts the files have now (the BBS may have added users since
+  // start-up). An append that fails ends the program with its run-time error, after what was
+  // already appended is cut away again: nothing is shown as added that did not reach the files.
+  if (session.store.AppendUser(user, extra) != AppendOutcome::Added) return false;
+  session.CurrentRecord = session.store.Number();
 
   RefreshRecordCount(session);
   ShowRecord(session);

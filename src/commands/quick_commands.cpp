@@ -63,10 +63,10 @@ void RedrawOnPageOne(Session& session, int field) {
 void SetSecurity(Session& session) {
   Screen& screen = session.screen;
   OpenPromptPopup(screen, 52, " New Security ", "Enter New Security Level:");
-  const std::string text = EditPopupLine(session, 27, IntToStr(session.User.Security()));
+  const std::string text = EditPopupLine(session, 27, IntToStr(session.store.User.Security()));
   if (session.input.EditExit != kExitEsc) {
     if (std::optional<int32_t> level = SecurityFromText(text)) {
-      session.User.SetSecurity(static_cast<uint16_t>(*level));
+      session.store.User.SetSecurity(static_cast<uint16_t>(*level));
       WriteCurrentUser(session);
     }
   }
@@ -93,20 +93,20 @@ void JumpToRecord(Session& session, char digit) {
 }
 
 void ToggleDeleted(Session& session) {
-  session.User.SetAttrib(session.User.Attrib() ^ attrib::kDeleted);
+  session.store.User.SetAttrib(session.store.User.Attrib() ^ attrib::kDeleted);
   WriteCurrentUser(session);
   ShowDeletedMark(session);
 }
 
 void CapitalizeCity(Session& session) {
-  session.User.SetCity(CapitalizeName(session.User.City()));
+  session.store.User.SetCity(CapitalizeName(session.store.User.City()));
   RedrawOnPageOne(session, kCityField);
   WriteCurrentUser(session);
 }
 
 void CapitalizeAlias(Session& session) {
-  if (!session.HasExtra()) return;
-  session.Extra.SetAlias(CapitalizeName(session.Extra.Alias()));
+  if (!session.store.HasExtra()) return;
+  session.store.Extra.SetAlias(CapitalizeName(session.store.Extra.Alias()));
   RedrawOnPageOne(session, kAliasField);
   WriteCurrentExtra(session);
 }
@@ -135,7 +135,7 @@ void EditSystemTotals(Session& session) {
     switch (input.EditExit) {
       case kExitEsc:
         answer = AskConfirm(screen, kConfirmSave);
-        if (answer == kAnswerYes) WriteSystemInfo(session.SystemDir, session.SysInfo);
+        if (answer == kAnswerYes) WriteSystemInfo(session.store.SystemDir, session.SysInfo);
         break;
       case kExitPrevious:
       case kExitNext:

@@ -46,7 +46,8 @@ class RangeLock {
 }  // namespace
 
 MergedWrite WriteMergedRecord(RecordFile& file, uint32_t n, std::span<const FieldSpan> layout,
-                              std::span<uint8_t> mine, std::span<uint8_t> base, int lockWaitMs) {
+                              std::span<uint8_t> mine, std::span<uint8_t> base, int lockWaitMs,
+                              RecordIdentity sameRecord) {
   MergedWrite result;
   if (!file.FollowPath()) {
     result.Refusal = WriteRefusal::FileGone;
@@ -56,14 +57,38 @@ MergedWrite WriteMergedRecord(RecordFile& file, uint32_t n, std::span<const Fiel
     result.Refusal = WriteRefusal::RecordMissing;
     return result;
   }
-  const RangeLock lock(file, n, lockWaitMs);
-  result.LockTimedOut = lock.Outcome() == LockOutcome::TimedOut;
   std::vector<uint8_t> stored(mine.size());
+  const bool ownChanges = !std::equal(mine.begin(), mine.end(), base.begin());
+  const auto adoptStored = [&] {
+    result.Merge.TookStored = !std::equal(stored.begin(), stored.end(), mine.begin());
+    std::copy(stored.begin(), stored.end(), mine.begin());
+    std::copy(stored.begin(), stored.end(), base.begin());
+  };
+  if (!ownChanges) {
+    if (!file.Read(n, stored)) throw RunTimeError(kErrDiskRead, "read", file.Path());
+    if (sameRecord != nullptr && !sameRecord(stored, base)) {
+      result.Refusal = WriteRefusal::RecordMoved;
+      return result;
+    }
+    result.Unchanged = true;
+    adoptStored();
+    return result;
+  }
+  const RangeLock lock(file, n, lockWaitMs);
+  if (lock.Outcome() == LockOutcome::TimedOut) {
+    result.Refusal = WriteRefusal::LockTimedOut;
+    return result;
+  }
   if (!file.Read(n, stored)) throw RunTimeError(kErrDiskRead, "read", file.Path());
+  if (sameRecord != nullptr && !sameRecord(stored, base)) {
+    result.Refusal = WriteRefusal::RecordMoved;
+    return result;
+  }
+  const std::vector<uint8_t> before = stored;
   result.Merge = MergeRecord(layout, base, mine, stored);
-  file.Write(n, stored);
-  std::copy(stored.begin(), stored.end(), mine.begin());
-  std::copy(stored.begin(), stored.end(), base.begin());
+  result.Unchanged = stored == before;
+  if (!result.Unchanged) file.Write(n, stored);
+  adoptStored();
   return result;
 }
 

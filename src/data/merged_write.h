@@ -28,22 +28,31 @@ MergeResult MergeRecord(std::span<const FieldSpan> layout, std::span<const uint8
 
 enum class WriteRefusal {
   None,
-  FileGone,       // nothing at the file's path any more: nothing was written
-  RecordMissing,  // the file no longer reaches the record (it was cut): nothing was written
+  FileGone,       // nothing at the file's path any more
+  RecordMissing,  // the file no longer reaches the record (it was cut)
+  RecordMoved,    // the record no longer holds the user that was read (a pack renumbered it)
+  LockTimedOut,   // another program held the record's lock for the whole wait
 };
 
 struct MergedWrite {
-  WriteRefusal Refusal = WriteRefusal::None;
-  bool LockTimedOut = false;  // written all the same, without the lock
+  WriteRefusal Refusal = WriteRefusal::None;  // when refused, nothing was written
+  // The merged record equals what the file holds: nothing needed writing, and nothing was.
+  bool Unchanged = false;
   MergeResult Merge;
   bool Written() const { return Refusal == WriteRefusal::None; }
 };
 
+// Whether the record the file holds now is still the one base was read as.
+using RecordIdentity = bool (*)(std::span<const uint8_t> onDisk, std::span<const uint8_t> base);
+
 // Writes record n of file: follows the file its path names now (reopened when it was
-// replaced), waits at most lockWaitMs for the record's range lock, merges mine against base
-// with what is stored, writes the result, and leaves it in both mine and base. A failed read
-// or write throws RunTimeError.
+// replaced), waits at most lockWaitMs for the record's range lock, checks the record's
+// identity against base, merges mine against base with what is stored and writes the result
+// when it differs from what is stored; the record as stored then is left in both mine and
+// base. Without a change of its own (mine equals base) nothing is locked or written: the
+// record is only read again. A failed read or write throws RunTimeError.
 MergedWrite WriteMergedRecord(RecordFile& file, uint32_t n, std::span<const FieldSpan> layout,
-                              std::span<uint8_t> mine, std::span<uint8_t> base, int lockWaitMs);
+                              std::span<uint8_t> mine, std::span<uint8_t> base, int lockWaitMs,
+                              RecordIdentity sameRecord = nullptr);
 
 }  // namespace vuvi

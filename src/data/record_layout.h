@@ -1,20 +1,57 @@
 #pragma once
-// The byte ranges of the user and extra records, field by field, spare ranges included: what a
-// write merges as units when the BBS changed the same record meanwhile.
+// The record schema of USERS.BBS and WUSERS.BBS: every field once, with its byte range, what it
+// holds, the values a writer may give it and who owns it. The typed accessors, the merged write,
+// the command line's encoding, the page field tables and the search all read this table or are
+// tested against it.
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 namespace vuvi {
+
+enum class FieldType : uint8_t {
+  Text,      // counted string of Size - 1 characters
+  Date,      // counted string MM-DD-YY, or empty
+  Time,      // counted string HH:MM, or empty
+  Bits8,     // one byte of named bits
+  Bits16,    // two bytes of named bits (little-endian)
+  FlagSets,  // four bytes: the flag sets A..D, bit k = flag k + 1
+  UInt8,
+  UInt16,
+  Int16,
+  Int32,
+  Letter,  // one upper-case letter A..Z; 0 = none
+  Colors,  // one colour number per byte
+  Spare,   // bytes the editor never interprets, kept as they are
+};
+
+// Who gives a field its value: the sysop (through the editor or the command line), the BBS
+// while the user calls (the editor may still correct it), or the link between a user and its
+// extra record (only the load's repair and record creation set it).
+enum class FieldOwner : uint8_t { User, Bbs, Link };
 
 struct FieldSpan {
   const char* Name;
   uint16_t Offset;
   uint16_t Size;
+  FieldType Type = FieldType::Spare;
+  FieldOwner Owner = FieldOwner::User;
+  // Integers and colours: the values a writer may store (the limits of the editor's fields).
+  int64_t Min = 0;
+  int64_t Max = 0;
+  // Bit sets: the name of each bit from bit 0; "" = a bit the editor does not use.
+  std::span<const char* const> BitNames = {};
+
+  // Texts, dates and times: the characters the field holds.
+  uint16_t Capacity() const { return static_cast<uint16_t>(Size - 1); }
 };
 
 // Both tables cover their record exactly once, in offset order.
 std::span<const FieldSpan> UserRecordLayout();
 std::span<const FieldSpan> ExtraRecordLayout();
+
+// The field of that name, or nullptr.
+const FieldSpan* FindField(std::span<const FieldSpan> layout, std::string_view name);
 
 }  // namespace vuvi

@@ -38,15 +38,15 @@ class RecordPainter {
   void Marker(int row, bool set) { ShowMarker(screen_, row, set); }
 
   void ExtraMarker(int row, uint16_t bit) {
-    if (!s_.HasExtra()) {
+    if (!s_.store.HasExtra()) {
       WriteAt(screen_, 78, row, kValueAttr, "-");
       return;
     }
-    Marker(row, (s_.Extra.Attrib2() & bit) != 0);
+    Marker(row, (s_.store.Extra.Attrib2() & bit) != 0);
   }
 
   void TitleAndPanel() {
-    const UserRecord& u = s_.User;
+    const UserRecord& u = s_.store.User;
     WriteAt(screen_, 11, 1, 0x0F, RightAligned(IntToStr(s_.CurrentRecord), 5));
     ShowDeletedMark(s_);
     const uint8_t rows3to8[] = {attrib::kAnsiGraphics,        attrib::kScreenClears,
@@ -67,7 +67,7 @@ class RecordPainter {
     ShowAge(s_);
     ShowDaysLeft(s_);
     for (int set = 0; set < 4; ++set) {
-      WriteAt(screen_, 68, 18 + set, kValueAttr, FlagsToText(s_.User.Flags(set)));
+      WriteAt(screen_, 68, 18 + set, kValueAttr, FlagsToText(s_.store.User.Flags(set)));
     }
     ExtraMarker(13, attrib2::kCombinedMailCheck);
     ExtraMarker(14, attrib2::kNoHotkeys);
@@ -130,7 +130,7 @@ void ShowScreenPage(Session& session, int page) {
 }
 
 void ShowDeletedMark(Session& session) {
-  const bool deleted = session.User.HasAttrib(attrib::kDeleted);
+  const bool deleted = session.store.User.HasAttrib(attrib::kDeleted);
   WriteAt(session.screen, 60, 2, deleted ? 0x0C : 0x0B, "Deleted");
   ShowMarker(session.screen, 2, deleted);
 }
@@ -138,13 +138,13 @@ void ShowDeletedMark(Session& session) {
 void ShowAge(Session& session) {
   WriteAt(session.screen, 44, 12, kValueAttr, "   ");
   WriteAt(session.screen, 44, 12, kValueAttr,
-          AgeText(session.screen.clock, session.Extra.BirthDate()));
+          AgeText(session.screen.clock, session.store.Extra.BirthDate()));
 }
 
 void ShowDaysLeft(Session& session) {
   WriteAt(session.screen, 44, 13, kValueAttr, "    ");
   WriteAt(session.screen, 44, 13, kValueAttr,
-          DaysLeftText(session.screen.clock, session.Extra.ExpireDate()));
+          DaysLeftText(session.screen.clock, session.store.Extra.ExpireDate()));
 }
 
 void ShowRecord(Session& session) {

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "data/link_check.h"
+#include "data/user_store.h"
+#include "editor/session.h"
 #include "input/value_format.h"
 #include "platform/errors.h"
 #include "screen/output.h"
@@ -35,49 +37,29 @@ const char* const kExtrasReadError[] = {
   throw ProgramExit{0};
 }
 
-// Looks through WUSERS.BBS from the start for the first extra record with the user's name and
-// relinks both records to it. Returns false when there is none.
-bool RepairLink(Session& session) {
-  Screen& screen = session.screen;
+// Shown while a broken link is looked for; closed when the load is done.
+void OpenRepairNotice(Screen& screen) {
   OpenPopup(screen, 5, 5, 75, 8, " Error! ", 0x70, 0x70);
   screen.TextAttr = 0x70;
   ClearWindow(screen);
   WriteLine(screen, "Your user files are corrupted.");
   WriteText(screen, "Trying to fix them, wait a moment...");
   screen.Present();
+}
 
-  const ExtraReader read = [&session](uint32_t k, ExtraUserRecord& out) {
-    return session.ExtraFile.Read(k, out.Bytes);
-  };
-  const ExtraSearch search =
-      FindExtraByName(session.User.NameView(), session.ExtraFile.Count(), read, session.Extra);
-  if (search.Result == ExtraSearch::Outcome::ReadFailed) {
-    ClosePopup(screen);
-    screen.TextAttr = 0x07;
-    FatalReadMessage(session, kExtrasReadError);
-  }
-  if (search.Result == ExtraSearch::Outcome::Found) {
-    session.StoredExtra = session.Extra;
-    Relink(session.User, session.CurrentRecord, session.Extra, search.Index);
-    WriteCurrentExtra(session);
-    WriteCurrentUser(session);
-    ClearWindow(screen);
+void CloseRepairNotice(Screen& screen, bool fixed) {
+  ClearWindow(screen);
+  if (fixed) {
     WriteText(screen, "Problem fixed, you may continue...");
     screen.Present();
-    ClosePopup(screen);
-    return true;
   }
-  ClearWindow(screen);
   ClosePopup(screen);
-  return false;
 }
 
 }  // namespace
 
 void RefreshRecordCount(Session& session) {
-  const uint32_t onDisk = UsersOnDisk(session);
-  // Record numbers are 16-bit: a larger file is shown up to its 65,535th record.
-  const uint16_t count = static_cast<uint16_t>(std::min<uint32_t>(onDisk, 0xFFFF));
+  const uint16_t count = session.store.ReachableUsers();
   if (count == session.RecordCount) return;
   const size_t oldWidth = IntToStr(session.RecordCount).size();
   std::string text = IntToStr(count);
@@ -87,38 +69,38 @@ void RefreshRecordCount(Session& session) {
 }
 
 void LoadCurrentRecord(Session& session) {
-  // A user file that maintenance renamed over or recreated is read where its name is now.
-  session.UsersFile.FollowPath();
-  session.ExtraFile.FollowPath();
+  Screen& screen = session.screen;
   RefreshRecordCount(session);
-  if (!session.UsersFile.Read(session.CurrentRecord, session.User.Bytes)) {
-    FatalReadMessage(session, kUsersReadError);
+  // A user the file no longer reaches (it was cut short) is not read: the last user is shown.
+  if (session.RecordCount > 0 && session.CurrentRecord >= session.RecordCount) {
+    ShowMissingUser(session, session.CurrentRecord);
+    session.CurrentRecord = static_cast<uint16_t>(session.RecordCount - 1);
+    session.LastShown = session.CurrentRecord;
   }
-  session.StoredUser = session.User;
-
-  bool linked = false;
-  const int16_t index = session.User.ExtraIndex();
-  if (ClassifyExtraIndex(index, session.ExtraFile.Count()) == ExtraIndexKind::InRange) {
-    if (!session.ExtraFile.Read(static_cast<uint32_t>(index), session.Extra.Bytes)) {
-      FatalReadMessage(session, kExtrasReadError);
+  bool repairing = false;
+  const LoadReport report = session.store.Load(session.CurrentRecord, [&] {
+    repairing = true;
+    OpenRepairNotice(screen);
+  });
+  if (repairing) {
+    const bool fixed = report.Link.Step == LinkPlan::Action::Relink;
+    if (report.Problem == LoadReport::Failure::ExtrasUnreadable) {
+      ClosePopup(screen);
+      screen.TextAttr = 0x07;
+    } else {
+      CloseRepairNotice(screen, fixed);
     }
-    session.StoredExtra = session.Extra;
-    linked = LinkHolds(session.User, session.CurrentRecord, session.Extra);
-    if (!linked) linked = RepairLink(session);
   }
-
-  if (!linked) {
-    session.User.SetExtraIndex(-1);
-    WriteCurrentUser(session);
-    session.Extra = ExtraUserRecord{};
-    session.StoredExtra = session.Extra;
-    return;
+  switch (report.Problem) {
+    case LoadReport::Failure::None:
+      break;
+    case LoadReport::Failure::UserMissing:
+    case LoadReport::Failure::UsersUnreadable:
+      FatalReadMessage(session, kUsersReadError);
+    case LoadReport::Failure::ExtrasUnreadable:
+      FatalReadMessage(session, kExtrasReadError);
   }
-
-  if (ColorsUnset(session.Extra)) {
-    session.Extra.SetColors(session.DefaultColors);
-    WriteCurrentExtra(session);
-  }
+  for (const StoreWrite& write : report.Writes) ReportWrite(session, write, false);
 }
 
 }  // namespace vuvi

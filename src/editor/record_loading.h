@@ -5,8 +5,8 @@
 
 namespace vuvi {
 
-// Fills session.User with record CurrentRecord and session.Extra with its extra record (or
-// zeros with ExtraIndex -1); repairs or removes a broken link and gives unset colours the
+// Fills session.store.User with record CurrentRecord and session.store.Extra with its extra record
+// (or zeros with ExtraIndex -1); repairs or removes a broken link and gives unset colours the
 // defaults, writing what it changed. A read failure ends the program with its message.
 void LoadCurrentRecord(Session& session);
 

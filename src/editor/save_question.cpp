@@ -10,7 +10,7 @@ SaveOutcome FinishRecordEdit(Session& session, bool ask, bool withExtra) {
   SaveOutcome outcome{ask ? AskConfirm(session.screen, kConfirmSave) : kAnswerNo, false};
   if (outcome.Answer == kAnswerYes) {
     outcome.Written = WriteCurrentUser(session);
-    if (withExtra && session.HasExtra())
+    if (withExtra && session.store.HasExtra())
       outcome.Written = WriteCurrentExtra(session) && outcome.Written;
   } else if (outcome.Answer == kAnswerNo) {
     LoadCurrentRecord(session);

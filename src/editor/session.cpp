@@ -4,13 +4,8 @@
 
 namespace vuvi {
 
-void MarkCurrentStored(Session& session) {
-  session.StoredUser = session.User;
-  session.StoredExtra = session.Extra;
-}
-
 uint32_t UsersOnDisk(const Session& session) {
-  return session.UsersFile.Count();
+  return session.store.UsersOnDisk();
 }
 
 std::string WorkPath(const Session& session, const std::string& name) {

@@ -1,6 +1,6 @@
 #pragma once
-// Everything one editor run shares: the screen, the field input state, the open user files,
-// the current user and its extra record, the system totals and the configured defaults.
+// Everything one editor run shares: the screen and field input, the user store, the system
+// and configuration files, the browse state, the settings and help.
 
 #include <array>
 #include <cstdint>
@@ -12,8 +12,8 @@
 #include "data/help_file.h"
 #include "data/system_files.h"
 #include "data/user_record.h"
+#include "data/user_store.h"
 #include "input/field_input.h"
-#include "platform/record_file.h"
 #include "screen/screen.h"
 
 namespace vuvi {
@@ -22,51 +22,40 @@ namespace vuvi {
 constexpr int32_t kNoRecordShown = -1;
 
 struct Session {
-  Session(Console& console, Clock& clock) : screen(console, clock) {}
+  Session(Console& console, Clock& clock) : screen(console, clock) {
+    store.Pause = [&clock](int ms) { clock.Pause(ms); };
+  }
 
   Screen screen;
   FieldInput input;
 
-  // Directories: SystemDir is absolute and ends in '/'. WorkDir stands for the current
-  // directory (CONFIG.BBS, WCONFIG.BBS, the name lists, the sort work file): empty means the
-  // process's current directory; otherwise it ends in '/'.
-  std::string SystemDir;
+  // The user files, the current user and its extra record (with the copies the merges start
+  // from), the lock wait and the default colours a repair gives an extra record.
+  UserStore store;
+
+  // WorkDir stands for the current directory (CONFIG.BBS, WCONFIG.BBS, the name lists, the
+  // sort work file): empty means the process's current directory; otherwise it ends in '/'.
   std::string WorkDir;
 
-  RecordFile UsersFile;     // USERS.BBS
-  RecordFile ExtraFile;     // WUSERS.BBS
-  RecordFile LastReadFile;  // LASTREAD.BBS
-
-  UserRecord User;
-  ExtraUserRecord Extra;
-  // The current records as they were when last loaded from or written to the user files; a
-  // write merges the sysop's changes against these and what the files hold by then.
-  UserRecord StoredUser;
-  ExtraUserRecord StoredExtra;
   SystemInfo SysInfo;
   MessageInfo MsgInfo;
   MainConfig Config;
   ExtraConfig WConfig;
 
+  // Browse state: the user the sysop is on (the store holds it once the loop has loaded it),
+  // the users reachable, the page and the field of edit mode.
   uint16_t RecordCount = 0;
   uint16_t CurrentRecord = 0;
   uint8_t ScreenPage = 1;
   uint8_t CurrentField = 0;
-
-  uint16_t NewUserSecurity = 5;
-  int16_t NewUserCredit = 0;
-  std::array<uint8_t, 4> NewUserFlags{};
-  std::array<uint8_t, 10> DefaultColors = kFallbackDefaultColors;
-  // The password a user added with F6 starts with (the sysop's setting, else this default).
-  std::string NewUserPassword = "Tinkerly";
-
-  // Browse loop.
   int32_t LastShown = kNoRecordShown;
   bool QuitRequested = false;
 
-  // How long a write waits for another program's lock on the record.
-  int LockWaitMs = 2000;
-
+  // Settings: what a user added with F6 starts with (the sysop's setting, else these).
+  uint16_t NewUserSecurity = 5;
+  int16_t NewUserCredit = 0;
+  std::array<uint8_t, 4> NewUserFlags{};
+  std::string NewUserPassword = "Tinkerly";
   // Memory the user search may give the sort before it pages to its work file.
   size_t SortMemoryBudget = 300000;
 
@@ -76,26 +65,25 @@ struct Session {
   HelpFile Help;
   bool HelpAvailable = false;
   std::optional<std::vector<std::string>> HelpSearchDirs;
-
-  bool HasExtra() const { return User.ExtraIndex() != -1; }
 };
 
-// Write the current user buffer to record CurrentRecord of USERS.BBS, or the current extra
-// buffer to record ExtraIndex of WUSERS.BBS, merged with what the BBS wrote to that record
-// since it was loaded: fields the sysop did not change take the file's bytes. The merged
-// record is written whole in one write under the record's range lock and becomes the buffer
-// and its stored base. A popup tells of fields both sides changed (the sysop's value was
-// kept), of a lock that was not given up in time, or of a file or record that is gone (then
-// nothing is written and the result is false). A failed write ends with a run-time error.
+// Saves the current user / extra record through the store and tells the sysop what came of
+// it: fields both sides changed (the sysop's value was kept), a record locked too long (try
+// again or give up), a file or record that is gone or holds another user now (nothing was
+// written). After a refusal the page shows what the files hold. True when written.
 bool WriteCurrentUser(Session& session);
 bool WriteCurrentExtra(Session& session);
+// Shows what a store write came to, as WriteCurrentUser does; false when it was refused.
+// reloadAfterRefusal: a refused write puts what the files hold back on the page (not for the
+// load's own repairs, which the next load tries again).
+bool ReportWrite(Session& session, const StoreWrite& write, bool reloadAfterRefusal);
+// A popup: user n is no longer in USERS.BBS (the file was cut short).
+void ShowMissingUser(Session& session, uint32_t n);
 // Before records are appended: each user file is made the one its name points to now (a
 // replaced file is reopened). When one is gone, a popup says so and the result is false:
 // nothing may be appended.
 bool UserFilesInPlace(Session& session);
 
-// The current buffers now equal what the user files hold (after a load, a write or an append).
-void MarkCurrentStored(Session& session);
 // Records USERS.BBS holds now.
 uint32_t UsersOnDisk(const Session& session);
 // A name in the current directory (WorkDir), resolved case-insensitively.

@@ -17,40 +17,6 @@ int16_t PartNumber(std::string_view text, size_t start) {
 
 }  // namespace
 
-bool IsLeapYear(int16_t year) {
-  return year % 4 == 0 && year % 4000 != 0 && (year % 100 != 0 || year % 400 == 0);
-}
-
-int DaysInMonth(int16_t month, int16_t year) {
-  int full = FullYear(year);
-  switch (month) {
-    case 1:
-    case 3:
-    case 5:
-    case 7:
-    case 8:
-    case 10:
-    case 12:
-      return 31;
-    case 4:
-    case 6:
-    case 9:
-    case 11:
-      return 30;
-    case 2:
-      return IsLeapYear(static_cast<int16_t>(full)) ? 29 : 28;
-    default:
-      return 0;
-  }
-}
-
-bool ValidDate(int16_t day, int16_t month, int16_t year) {
-  int full = FullYear(year);
-  if (day < 1 || full < 1900 || full > 2078) return false;
-  if (month < 1 || month > 12) return false;
-  return day <= DaysInMonth(month, static_cast<int16_t>(full));
-}
-
 uint16_t DateToDays(int16_t day, int16_t month, int16_t year) {
   int full = FullYear(year);
   if (!ValidDate(day, month, static_cast<int16_t>(full))) return kInvalidDay;

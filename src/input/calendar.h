@@ -5,14 +5,12 @@
 #include <string_view>
 
 #include "platform/clock.h"
+#include "platform/dates.h"
 
 namespace vuvi {
 
 constexpr uint16_t kInvalidDay = 65535;
 
-bool IsLeapYear(int16_t year);
-int DaysInMonth(int16_t month, int16_t year);
-bool ValidDate(int16_t day, int16_t month, int16_t year);
 uint16_t DateToDays(int16_t day, int16_t month, int16_t year);
 uint16_t TodayDays(Clock& clock);
 // Days from today until the stored date MM-DD-YY; 0 when today or past; 65535 when invalid.

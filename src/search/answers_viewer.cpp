@@ -29,7 +29,7 @@ bool IsHeaderLine(std::string_view line) {
 bool OpenAnswerFile(const Session& session, const std::string& fileName, TextFileReader& file) {
   if (file.Open(WorkPath(session, fileName))) return true;
   if (UpperCase(fileName) != kDefaultAnswerFile) return false;
-  return file.Open(ResolvePath(session.SystemDir, "newuser.asw"));
+  return file.Open(ResolvePath(session.store.SystemDir, "newuser.asw"));
 }
 
 // The first block whose header holds upperName: the header and the lines up to the next
@@ -88,7 +88,7 @@ void ShowAnswers(Session& session, std::string_view name, const std::string& fil
 }
 
 void ShowUserAnswers(Session& session) {
-  ShowAnswers(session, session.User.NameView(), std::string(kDefaultAnswerFile));
+  ShowAnswers(session, session.store.User.NameView(), std::string(kDefaultAnswerFile));
 }
 
 void AskAnswerFile(Session& session) {
@@ -103,7 +103,7 @@ void AskAnswerFile(Session& session) {
   session.input.EditAttr = kFieldAttr;
   ClosePopup(screen);
   if (session.input.EditExit == kExitEsc || fileName.empty()) return;
-  ShowAnswers(session, session.User.NameView(), fileName);
+  ShowAnswers(session, session.store.User.NameView(), fileName);
 }
 
 }  // namespace vuvi

@@ -94,11 +94,11 @@ void AddToNameList(Session& session, std::string_view name, const std::string& f
 }
 
 void AddUserToTrashcan(Session& session) {
-  AddToNameList(session, session.User.NameView(), "TRASHCAN.CTL");
+  AddToNameList(session, session.store.User.NameView(), "TRASHCAN.CTL");
 }
 
 void AddUserToVipList(Session& session) {
-  AddToNameList(session, session.User.NameView(), "VIP.CTL");
+  AddToNameList(session, session.store.User.NameView(), "VIP.CTL");
 }
 
 }  // namespace vuvi

@@ -136,7 +136,7 @@ void ScanUsers(Session& session, SearchRun& run, Sorter& sorter) {
   run.Text = UpperCase(run.Text);
   const uint16_t level = static_cast<uint16_t>(StrToIntDef(run.Text, 0));
   UserRecord user;
-  ScanRecords(session.UsersFile, UserRecord::kSize, kMaxUserRecords,
+  ScanRecords(session.store.UsersFile, UserRecord::kSize, kMaxUserRecords,
               [&](uint32_t number, std::span<const uint8_t> bytes) {
                 if (run.Taken >= kMaxHits) return;
                 std::copy(bytes.begin(), bytes.end(), user.Bytes.begin());
@@ -164,9 +164,9 @@ void ScanUsers(Session& session, SearchRun& run, Sorter& sorter) {
 // Alias search over WUSERS.BBS; a hit names the user its extra record belongs to.
 void ScanExtras(Session& session, SearchRun& run, Sorter& sorter) {
   run.Text = UpperCase(run.Text);
-  const uint32_t users = session.UsersFile.Count();
+  const uint32_t users = session.store.UsersFile.Count();
   ExtraUserRecord extra;
-  ScanRecords(session.ExtraFile, ExtraUserRecord::kSize, UINT32_MAX,
+  ScanRecords(session.store.ExtraFile, ExtraUserRecord::kSize, UINT32_MAX,
               [&](uint32_t, std::span<const uint8_t> bytes) {
                 if (run.Taken >= kMaxHits) return;
                 std::copy(bytes.begin(), bytes.end(), extra.Bytes.begin());

@@ -56,7 +56,7 @@ ScenarioRun RunScenario(const Scenario& scenario, std::optional<Plan> plan) {
   ScenarioRun run;
   run.Before = Snapshot(dir);
   EditorHarness h(dir);
-  h.session.LockWaitMs = 0;
+  h.session.store.LockWaitMs = 0;
   for (uint16_t key : scenario.Keys) {
     if (key == kCapture) {
       h.console.Then([&] {

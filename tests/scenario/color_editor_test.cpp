@@ -175,7 +175,7 @@ TEST_F(ColorEditorTest, DefaultsThenEscKeepTheFileThenQStoresThem) {
     uint8_t shown = 0;
     h.console.Key(key::F7).Key('d').Then([&] { shown = h.Attr(7, 6); });
     Colors inBuffer{};
-    h.console.Key(leave).Then([&] { inBuffer = h.session.Extra.Colors(); }).Key(key::F10);
+    h.console.Key(leave).Then([&] { inBuffer = h.session.store.Extra.Colors(); }).Key(key::F10);
     ASSERT_TRUE(h.Run().has_value());
     EXPECT_EQ(shown, 1);
     if (leave == key::Esc) {
@@ -233,7 +233,7 @@ TEST_F(ColorEditorTest, FailedWriteEndsWithTheRunTimeError) {
   h.console.Key(key::F7).Key(key::Right).Then([&] {
     RecordFile full;
     ASSERT_TRUE(full.Open("/dev/full", ExtraUserRecord::kSize));
-    h.session.ExtraFile = std::move(full);
+    h.session.store.ExtraFile = std::move(full);
   });
   h.console.Key('q').Key(key::F10);
   auto outcome = h.Run();

@@ -170,8 +170,8 @@ TEST_F(EditModeTest, NoThrowsEveryChangeAway) {
   EXPECT_EQ(name, "Alpha");
   EXPECT_EQ(credit, "0    ");
   EXPECT_EQ(sex, " Male ");
-  EXPECT_EQ(h.session.User.Name(), "Alpha");
-  EXPECT_EQ(h.session.Extra.Alias(), files.Extras[0].Alias());
+  EXPECT_EQ(h.session.store.User.Name(), "Alpha");
+  EXPECT_EQ(h.session.store.Extra.Alias(), files.Extras[0].Alias());
 }
 
 TEST_F(EditModeTest, YesWritesBothRecordsAndTheNameIndexEntry) {
@@ -408,7 +408,7 @@ TEST_F(EditModeTest, FailedSaveWriteEndsWithRunTimeError101) {
     h.console.Key(key::F2).Type("Someone New").Key(key::Esc).Then([&] {
       RecordFile full;
       ASSERT_TRUE(full.Open("/dev/full", failExtra ? ExtraUserRecord::kSize : UserRecord::kSize));
-      (failExtra ? h.session.ExtraFile : h.session.UsersFile) = std::move(full);
+      (failExtra ? h.session.store.ExtraFile : h.session.store.UsersFile) = std::move(full);
     });
     h.console.Key('y').Key(key::F10);
     auto outcome = h.Run();

@@ -145,7 +145,7 @@ TEST_F(ExtraRecordTest, FailedAppendEndsWithTheDiskSpaceMessage) {
   h.console.Key(key::ShiftF10).Then([&] {
     RecordFile full;
     ASSERT_TRUE(full.Open("/dev/full", ExtraUserRecord::kSize));
-    h.session.ExtraFile = std::move(full);
+    h.session.store.ExtraFile = std::move(full);
   });
   h.console.Key('y').Key(key::F10);
   auto outcome = h.Run({"12"});

@@ -312,7 +312,7 @@ TEST_F(LiveBbsTest, ASaveWaitsForAnotherProgramsRecordLock) {
   });
   ASSERT_GT(holder, 0);
   EditorHarness h(dir);
-  h.session.LockWaitMs = 10000;
+  h.session.store.LockWaitMs = 10000;
   h.console.Key(key::ShiftF2).Key(key::AltD).Key(key::F10);
   ASSERT_TRUE(h.Run().has_value());
   int status = 0;
@@ -328,7 +328,7 @@ TEST_F(LiveBbsTest, ALockHeldPastTheWaitIsNamedAndTheWriteGoesOn) {
   });
   ASSERT_GT(holder, 0);
   EditorHarness h(dir);
-  h.session.LockWaitMs = 100;
+  h.session.store.LockWaitMs = 100;
   std::string popup;
   h.console.Key(key::AltD).Then([&] { popup = ScreenText(h); }).Key(key::Enter).Key(key::F10);
   ASSERT_TRUE(h.Run().has_value());

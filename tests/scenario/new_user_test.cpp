@@ -251,9 +251,9 @@ TEST(NewUserTest, FailedAppendEndsWithTheRunTimeError) {
       const std::string file = c.file;
       RecordFile full;
       ASSERT_TRUE(full.Open("/dev/full", 1));
-      if (file == "USERS.BBS") h.session.UsersFile = std::move(full);
-      if (file == "WUSERS.BBS") h.session.ExtraFile = std::move(full);
-      if (file == "LASTREAD.BBS") h.session.LastReadFile = std::move(full);
+      if (file == "USERS.BBS") h.session.store.UsersFile = std::move(full);
+      if (file == "WUSERS.BBS") h.session.store.ExtraFile = std::move(full);
+      if (file == "LASTREAD.BBS") h.session.store.LastReadFile = std::move(full);
     });
     h.console.Key('y').Key(key::Esc).Key('n').Key(key::F10);
     auto outcome = h.Run();

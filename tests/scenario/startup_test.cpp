@@ -224,7 +224,7 @@ TEST(StartupTest, SystemDirectoryAndCurrentDirectoryAreKeptApart) {
   h.console.Key(key::F10);
   ASSERT_TRUE(h.Run().has_value());
   EXPECT_EQ(h.session.NewUserSecurity, 5);
-  EXPECT_EQ(h.session.SystemDir, system.Path());
+  EXPECT_EQ(h.session.store.SystemDir, system.Path());
 }
 
 TEST(StartupTest, AccessPasswordUnlocksIgnoringCaseAndRefusesOtherwise) {

@@ -37,7 +37,7 @@ TEST(AnswersViewerTest, TheClockIsRedrawnBeforeEveryLineOfTheScan) {
   TickingClock clock;
   Session session{console, clock};
   session.WorkDir = dir.Path();
-  session.SystemDir = dir.Path();
+  session.store.SystemDir = dir.Path();
   int readingsWhileShown = -1;
   std::string minuteShown;
   console

@@ -109,7 +109,7 @@ TEST(AddToNameListTest, AMissingListIsCreatedAfterItsMessageAndAPause) {
   Session session{console, clock};
   clock.screen = &session.screen;
   session.WorkDir = dir.Path();
-  session.User.SetName("Ann Lee");
+  session.store.User.SetName("Ann Lee");
   console.Key('y').Key(key::Enter);
   AddUserToVipList(session);
 
