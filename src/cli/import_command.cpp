@@ -12,7 +12,9 @@
 #include "cli/user_files.h"
 #include "data/merged_write.h"
 #include "data/name_index.h"
+#include "data/record_rules.h"
 #include "data/user_store.h"
+#include "platform/cp437.h"
 
 namespace vuvi::cli {
 namespace {
@@ -101,25 +103,59 @@ class Planner {
       return Refuse(at + "/Record", "user " + std::to_string(user.Record) + " appears twice");
     }
     user.UserBase = user.UserMine = files_.Users[user.Record];
-    if (const ExtraUserRecord* extra = ExtraInRange(files_, user.Record)) {
-      user.ExtraBase = user.ExtraMine = *extra;
-    }
+    // Extra records are changed only through a link that holds.
+    const ExtraUserRecord* linked = LinkedExtra(files_, user.Record);
+    if (linked) user.ExtraBase = user.ExtraMine = *linked;
     const std::string who = "user " + std::to_string(user.Record);
     if (entry.contains("User")) {
       user.UserChanged = ApplyFields(at + "/User", who + ": ", entry["User"], UserRecordLayout(),
                                      user.UserMine.Bytes, user.NameIndexChanged);
+      CheckUserRules(at + "/User", who + ": ", entry["User"], linked != nullptr, user);
     }
     if (entry.contains("Extra") || entry.contains("ExtraRecord")) PlanExtra(at, entry, who, user);
     if (user.UserChanged || user.ExtraChanged) plan_.Users.push_back(user);
   }
 
+  // A rename reaches the extra record's copy of the name; ExtraIndex only makes links that hold.
+  void CheckUserRules(const std::string& at, const std::string& who, const Json& fields,
+                      bool linkHeld, PendingUser& user) {
+    if (user.UserMine.NameView() != user.UserBase.NameView()) {
+      if (user.UserMine.NameView().empty()) Refuse(at + "/Name", who + "Name: must not be empty");
+      if (linkHeld) {
+        const auto k = static_cast<uint32_t>(user.UserBase.ExtraIndex());
+        const std::string old = Cp437ToUtf8(user.ExtraMine.NameView());
+        RenameUser(user.UserMine, &user.ExtraMine, user.UserMine.Name());
+        user.ExtraRecord = k;
+        user.ExtraChanged = true;
+        plan_.Changes.push_back(who + "extra record " + std::to_string(k) +
+                                ": Name: " + Json(old).dump() + " -> " +
+                                Json(Cp437ToUtf8(user.ExtraMine.NameView())).dump());
+      }
+    }
+    const ExtraReader read = [this](uint32_t k, ExtraUserRecord& out) {
+      if (k >= files_.Extras.size()) return false;
+      out = files_.Extras[k];
+      return true;
+    };
+    const std::string problem =
+        ExtraIndexChangeProblem(user.UserBase, user.UserMine, static_cast<uint16_t>(user.Record),
+                                linkHeld, static_cast<uint32_t>(files_.Extras.size()), read);
+    if (!problem.empty() && fields.is_object() && fields.contains("ExtraIndex")) {
+      Refuse(at + "/ExtraIndex", who + "ExtraIndex: " + problem);
+    }
+  }
+
   void PlanExtra(const std::string& at, const Json& entry, const std::string& who,
                  PendingUser& user) {
-    const ExtraUserRecord* extra = ExtraInRange(files_, user.Record);
     const int16_t index = files_.Users[user.Record].ExtraIndex();
-    if (!extra) {
+    if (!ExtraInRange(files_, user.Record)) {
       return Refuse(at + (entry.contains("Extra") ? "/Extra" : "/ExtraRecord"),
                     who + " has no extra record");
+    }
+    if (!LinkedExtra(files_, user.Record)) {
+      return Refuse(at + (entry.contains("Extra") ? "/Extra" : "/ExtraRecord"),
+                    who + "'s link to extra record " + std::to_string(index) +
+                        " does not hold (check --fix mends it); nothing is written through it");
     }
     if (entry.contains("ExtraRecord") && entry["ExtraRecord"] != index) {
       return Refuse(at + "/ExtraRecord", who + "'s extra record is " + std::to_string(index) +
@@ -127,9 +163,19 @@ class Planner {
     }
     if (!entry.contains("Extra")) return;
     user.ExtraRecord = static_cast<uint32_t>(index);
-    user.ExtraChanged = ApplyFields(
-        at + "/Extra", who + ": extra record " + std::to_string(index) + ": ", entry["Extra"],
-        ExtraRecordLayout(), user.ExtraMine.Bytes, user.NameIndexChanged);
+    const std::string extraWho = who + ": extra record " + std::to_string(index) + ": ";
+    user.ExtraChanged = ApplyFields(at + "/Extra", extraWho, entry["Extra"], ExtraRecordLayout(),
+                                    user.ExtraMine.Bytes, user.NameIndexChanged) ||
+                        user.ExtraChanged;
+    // The link-owned fields: the name follows the user's, the back link is the repair's.
+    if (user.ExtraMine.NameView() != user.UserMine.NameView()) {
+      Refuse(at + "/Extra/Name",
+             extraWho + "Name: follows the user's Name (change the user's Name instead)");
+    }
+    if (user.ExtraMine.UserIndex() != user.ExtraBase.UserIndex()) {
+      Refuse(at + "/Extra/UserIndex",
+             extraWho + "UserIndex: the link back to the user is not changed by import");
+    }
   }
 
   // Writes the changed values into record; true when any field changed.
@@ -151,7 +197,7 @@ class Planner {
       if (value == current) continue;
       const std::string why = DecodeField(*codec, value, record);
       if (!why.empty()) {
-        Refuse(at + "/" + name, name + ": " + why);
+        Refuse(at + "/" + name, who + name + ": " + why);
         continue;
       }
       plan_.Changes.push_back(who + name + ": " + current.dump() + " -> " + value.dump());

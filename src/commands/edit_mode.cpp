@@ -5,6 +5,7 @@
 #include <string>
 
 #include "data/name_index.h"
+#include "data/record_rules.h"
 #include "editor/record_display.h"
 #include "editor/record_fields.h"
 #include "editor/save_question.h"
@@ -33,10 +34,10 @@ std::string PasswordCase(const std::string& text) {
 void AfterField(Session& session, int number) {
   switch (number) {
     case kNameField: {
-      session.store.User.SetName(CapitalizeName(session.store.User.Name()));
+      UserStore& store = session.store;
+      RenameUser(store.User, store.HasExtra() ? &store.Extra : nullptr,
+                 CapitalizeName(store.User.Name()));
       ShowField(session, EditField(kNameField), kValueAttr);
-      // The extra record repeats the owner's name; keeping it equal keeps the link valid.
-      if (session.store.HasExtra()) session.store.Extra.SetName(session.store.User.Name());
       break;
     }
     case kPasswordField:

@@ -72,9 +72,10 @@ void LoadCurrentRecord(Session& session) {
   Screen& screen = session.screen;
   RefreshRecordCount(session);
   // A user the file no longer reaches (it was cut short) is not read: the last user is shown.
-  if (session.RecordCount > 0 && session.CurrentRecord >= session.RecordCount) {
+  const uint32_t onDisk = session.store.UsersOnDisk();
+  if (onDisk > 0 && session.CurrentRecord >= onDisk) {
     ShowMissingUser(session, session.CurrentRecord);
-    session.CurrentRecord = static_cast<uint16_t>(session.RecordCount - 1);
+    session.CurrentRecord = static_cast<uint16_t>(onDisk - 1);
     session.LastShown = session.CurrentRecord;
   }
   bool repairing = false;

@@ -170,7 +170,12 @@ bool TryAgainAfterLock(Session& session, const StoreWrite& write) {
 
 // Puts back on the page what the files hold after a refused write.
 void ShowStored(Session& session) {
-  session.LastShown = kNoRecordShown;
+  // A user cut from the file was named by the refusal already: the last user is shown.
+  const uint32_t onDisk = session.store.UsersOnDisk();
+  if (onDisk > 0 && session.CurrentRecord >= onDisk) {
+    session.CurrentRecord = static_cast<uint16_t>(onDisk - 1);
+  }
+  session.LastShown = session.CurrentRecord;
   LoadCurrentRecord(session);
   ShowRecord(session);
 }

@@ -227,20 +227,20 @@ TEST_F(ColorEditorTest, ClockRunsAndHelpHasItsTopicWhileWaiting) {
 }
 
 TEST_F(ColorEditorTest, FailedWriteEndsWithTheRunTimeError) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   Write();
   EditorHarness h(dir);
   h.console.Key(key::F7).Key(key::Right).Then([&] {
-    RecordFile full;
-    ASSERT_TRUE(full.Open("/dev/full", ExtraUserRecord::kSize));
-    h.session.store.ExtraFile = std::move(full);
+    // The same file, open for reading only: the record reads as the user's, its write fails.
+    RecordFile readOnly;
+    ASSERT_TRUE(readOnly.OpenReadOnly(dir.File("WUSERS.BBS"), ExtraUserRecord::kSize));
+    h.session.store.ExtraFile = std::move(readOnly);
   });
   h.console.Key('q').Key(key::F10);
   auto outcome = h.Run();
   ASSERT_TRUE(outcome.has_value());
-  EXPECT_EQ(outcome->ExitCode, kErrDiskWrite);
+  EXPECT_EQ(outcome->ExitCode, kErrFileNotOpen);
   ASSERT_EQ(outcome->LeaveLines.size(), 1u);
-  EXPECT_NE(outcome->LeaveLines[0].find("101"), std::string::npos);
+  EXPECT_NE(outcome->LeaveLines[0].find("103"), std::string::npos);
   EXPECT_EQ(dir.Read("WUSERS.BBS"), extras);
 }
 

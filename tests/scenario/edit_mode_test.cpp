@@ -397,8 +397,7 @@ TEST_F(EditModeTest, LeavingHidesTheCursorAndPutsItTopLeft) {
 
 // A confirmed save whose write fails must not pass for saved: the program ends with the
 // run-time error of the failed write and the files stay as they were.
-TEST_F(EditModeTest, FailedSaveWriteEndsWithRunTimeError101) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+TEST_F(EditModeTest, FailedSaveWriteEndsWithItsRunTimeError) {
   Write();
   dir.Write("NAMEIDX.BBS", std::vector<uint8_t>(27, 0));
   const auto usersBefore = dir.Read("USERS.BBS");
@@ -406,16 +405,21 @@ TEST_F(EditModeTest, FailedSaveWriteEndsWithRunTimeError101) {
   for (bool failExtra : {false, true}) {
     EditorHarness h(dir);
     h.console.Key(key::F2).Type("Someone New").Key(key::Esc).Then([&] {
-      RecordFile full;
-      ASSERT_TRUE(full.Open("/dev/full", failExtra ? ExtraUserRecord::kSize : UserRecord::kSize));
-      (failExtra ? h.session.store.ExtraFile : h.session.store.UsersFile) = std::move(full);
+      // The same file, open for reading only: the record reads as the user, its write fails.
+      const std::string name = failExtra ? "WUSERS.BBS" : "USERS.BBS";
+      RecordFile readOnly;
+      ASSERT_TRUE(readOnly.OpenReadOnly(dir.File(name),
+                                        failExtra ? ExtraUserRecord::kSize : UserRecord::kSize));
+      (failExtra ? h.session.store.ExtraFile : h.session.store.UsersFile) = std::move(readOnly);
     });
     h.console.Key('y').Key(key::F10);
     auto outcome = h.Run();
     ASSERT_TRUE(outcome.has_value());
-    EXPECT_EQ(outcome->ExitCode, 101) << failExtra;
+    // A handle open for reading only refuses the write: run-time error 103 (a full disk, 101,
+    // is the fault table's).
+    EXPECT_EQ(outcome->ExitCode, kErrFileNotOpen) << failExtra;
     ASSERT_FALSE(outcome->LeaveLines.empty());
-    EXPECT_NE(outcome->LeaveLines[0].find("101"), std::string::npos);
+    EXPECT_NE(outcome->LeaveLines[0].find("103"), std::string::npos);
     if (!failExtra) {
       EXPECT_EQ(dir.Read("USERS.BBS"), usersBefore);
     }

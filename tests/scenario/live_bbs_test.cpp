@@ -239,10 +239,14 @@ TEST_F(LiveBbsTest, AUserCutFromTheFileIsNotWrittenBack) {
   h.console.Key('5').Key(key::Enter).Key(key::F2).Key(key::Esc).Then([&] {
     std::filesystem::resize_file(dir.File("USERS.BBS"), 2 * UserRecord::kSize);
   });
-  h.console.Key('y').Then([&] { popup = ScreenText(h); }).Key(key::Enter).Key(key::F10);
+  std::string shownAfter;
+  h.console.Key('y').Then([&] { popup = ScreenText(h); }).Key(key::Enter);
+  h.console.Then([&] { shownAfter = h.Text(11, 1, 5); }).Key(key::F10);
   ASSERT_TRUE(h.Run().has_value());
   EXPECT_NE(popup.find("user 5 is no longer in USERS.BBS; nothing was written"), std::string::npos)
       << popup;
+  // The page then shows what the file holds: its last user.
+  EXPECT_EQ(shownAfter, "    1");
   EXPECT_EQ(std::filesystem::file_size(dir.File("USERS.BBS")), 2 * UserRecord::kSize);
 }
 
@@ -321,23 +325,47 @@ TEST_F(LiveBbsTest, ASaveWaitsForAnotherProgramsRecordLock) {
   EXPECT_TRUE(UserAt(dir, 0).HasAttrib(attrib::kDeleted));
 }
 
-TEST_F(LiveBbsTest, ALockHeldPastTheWaitIsNamedAndTheWriteGoesOn) {
-  const pid_t holder = ForkLockHolder(dir, [](int) {
-    pause();
-    return 0;
-  });
-  ASSERT_GT(holder, 0);
-  EditorHarness h(dir);
-  h.session.store.LockWaitMs = 100;
-  std::string popup;
-  h.console.Key(key::AltD).Then([&] { popup = ScreenText(h); }).Key(key::Enter).Key(key::F10);
-  ASSERT_TRUE(h.Run().has_value());
-  kill(holder, SIGKILL);
-  waitpid(holder, nullptr, 0);
-  EXPECT_NE(popup.find("USERS.BBS record 0 stayed locked by another program;"), std::string::npos)
-      << popup;
-  EXPECT_NE(popup.find("it was written without the lock."), std::string::npos);
-  EXPECT_TRUE(UserAt(dir, 0).HasAttrib(attrib::kDeleted));
+// A record locked past the wait is not written without the lock: the sysop is told and may try
+// again (then it is written once the lock is free) or give up (the page shows the file).
+TEST_F(LiveBbsTest, ALockHeldPastTheWaitWritesNothingUntilTriedAgain) {
+  for (const bool tryAgain : {false, true}) {
+    SCOPED_TRACE(tryAgain ? "try again" : "give up");
+    pid_t holder = ForkLockHolder(dir, [](int) {
+      pause();
+      return 0;
+    });
+    ASSERT_GT(holder, 0);
+    const auto usersBefore = dir.Read("USERS.BBS");
+    EditorHarness h(dir);
+    h.session.store.LockWaitMs = 100;
+    std::string popup;
+    bool writtenWhileLocked = true;
+    char deletedShown = '?';
+    h.console.Key(key::AltD).Then([&] {
+      popup = ScreenText(h);
+      writtenWhileLocked = dir.Read("USERS.BBS") != usersBefore;
+      if (tryAgain) {
+        kill(holder, SIGKILL);
+        waitpid(holder, nullptr, 0);
+        holder = 0;
+      }
+    });
+    h.console.Key(tryAgain ? 'y' : 'n').Then([&] { deletedShown = h.Text(78, 2, 1)[0]; });
+    h.console.Key(key::F10);
+    ASSERT_TRUE(h.Run().has_value());
+    if (holder > 0) {
+      kill(holder, SIGKILL);
+      waitpid(holder, nullptr, 0);
+    }
+    EXPECT_NE(popup.find("USERS.BBS record 0 stayed locked by another program; nothing was"),
+              std::string::npos)
+        << popup;
+    EXPECT_NE(popup.find("Try again (Y/n)?"), std::string::npos) << popup;
+    EXPECT_FALSE(writtenWhileLocked);
+    EXPECT_EQ(UserAt(dir, 0).HasAttrib(attrib::kDeleted), tryAgain);
+    // The Deleted mark on the page follows what the file holds.
+    EXPECT_EQ(static_cast<uint8_t>(deletedShown), tryAgain ? 0xFE : 0xFA);
+  }
 }
 
 // As root every file is writable, so the read-only configuration is tried as another user.

@@ -145,19 +145,19 @@ TEST_F(ExportImportTest, RefusalsNameTheLineAndLeaveEveryFileUntouched) {
     std::string message;
   } cases[] = {
       {"{\"Users\":[\n{\"Record\":1,\n \"User\":{\"Security\":70000}}]}",
-       "line 3: Security: expects a whole number from 0 to 65535"},
+       "line 3: user 1: Security: expects a whole number from 0 to 32500"},
       {"{\"Users\":[\n{\"Record\":1,\"User\":{\"City\":\"Oulu\",\n\"Shoe\":42}}]}",
        "line 3: unknown field \"Shoe\""},
       {"{\"Users\":[\n{\"Record\":0,\n\n\"User\":{\"City\":\"\u0141\u00f3d\u017a\"}}]}",
-       "line 4: City: character U+0141 '\u0141' is not in code page 437"},
+       "line 4: user 0: City: character U+0141 '\u0141' is not in code page 437"},
       {"{\"Users\":[\n{\"Record\":0},\n{\"Record\":3,\"User\":{\"City\":\"X\"}}]}",
        "line 3: unknown user 3 (USERS.BBS holds 3 users)"},
       {"{\"Users\":[\n{\"Record\":2,\"Extra\":{\"Alias\":\"X\"}}]}",
        "line 2: user 2 has no extra record"},
       {"{\"Users\":[\n{\"Record\":0,\"User\":{\"LastDate\":\"02-30-92\"}}]}",
-       "line 2: LastDate: expects a date MM-DD-YY (or an empty text)"},
+       "line 2: user 0: LastDate: expects a date MM-DD-YY (or an empty text)"},
       {"{\"Users\":[\n{\"Record\":0,\"User\":{\"City\":\"A city name far longer than 25\"}}]}",
-       "line 2: City: longer than 25 characters"},
+       "line 2: user 0: City: longer than 25 characters"},
       {"{\"Users\":[\n{\"Record\":0,\n\"User\":{\"City\":\"Oulu\"}}\n,]}", "line 4: syntax error"},
   };
   for (const Case& c : cases) {
