@@ -9,6 +9,7 @@
 #include "data/name_index.h"
 #include "data/record_bytes.h"
 #include "input/field_input.h"
+#include "platform/errors.h"
 #include "screen/keys.h"
 #include "support/bbs_fixture.h"
 
