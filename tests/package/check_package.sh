@@ -94,7 +94,7 @@ if [ -f "$copyright" ]; then
 fi
 
 # lintian reads the overrides the package installs (usr/share/lintian/overrides/vuvivuda).
-if ! lintian --fail-on error,warning --no-tag-display-limit "$deb"; then
+if ! lintian --fail-on error,warning --tag-display-limit 0 "$deb"; then
   fail "lintian found errors or warnings"
 fi
 
