@@ -2,9 +2,11 @@
 # make test     - install what is missing, check the formatting, build (plain, with sanitizers
 #                 and with clang++) and run every test, then build the Debian package and read it
 # make fuzz     - build the libFuzzer targets with clang++ and run each for FUZZ_SECONDS
-# make install  - install into PREFIX (default /usr/local): bin/vuvivuda, the manual page and
-#                 the help file when the build made one
+# make install  - install into PREFIX (default /usr/local): bin/vuvivuda (stripped), the manual
+#                 page, the help file, the copyright file and the changelog
 # make package  - build the Debian package (build/vuvivuda_<version>_<arch>.deb)
+# make demo and make install build only the program and the files installed with it; make test
+# and make package build everything.
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
@@ -18,8 +20,9 @@ PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
 PACKAGES := cmake ninja-build g++ clang clang-format libgtest-dev libgmock-dev libbenchmark-dev \
-            tmux locales libcli11-dev nlohmann-json3-dev dpkg-dev file libclang-rt-14-dev
-.PHONY: all deps build build-asan build-clang test fuzz demo install package package-check clean \
+            tmux locales libcli11-dev nlohmann-json3-dev dpkg-dev file libclang-rt-14-dev lintian
+.PHONY: all deps configure program build build-asan build-clang test fuzz demo install package \
+        package-check clean \
         format format-check
 
 all: build
@@ -37,8 +40,14 @@ deps:
 	  fi; \
 	fi
 
-build: deps
+configure: deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+# The program with its help file, manual page and changelog; no tests, fuzz replays or benchmarks.
+program: configure
+	cmake --build $(BUILD) -j $(JOBS) --target installable
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 build-asan: deps
@@ -71,27 +80,20 @@ fuzz: deps
 	fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 # The program is called by its absolute path, so DEMO_DIR may lie anywhere.
-demo: build
+demo: program
 	@if [ ! -e "$(DEMO_DIR)" ]; then $(BUILD)/vuvivuda --make-demo "$(DEMO_DIR)"; fi
 	cd "$(DEMO_DIR)" && WREN="$$(pwd)" "$(abspath $(BUILD))/vuvivuda"
 
-install: build
-	cmake --install $(BUILD) --prefix "$(PREFIX)"
+install: program
+	cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
 
 package: build
 	cd $(BUILD) && cpack -G DEB
 
-# The package is built and read back: name, version, dependencies and the installed files.
+# The package is built and read back: control fields, the description's lines, the installed
+# files, and lintian, which fails on any error or warning the package does not override.
 package-check: package
-	@deb="$$(ls -t $(BUILD)/vuvivuda_*.deb | head -n 1)"; \
-	dpkg-deb --info "$$deb" >/dev/null && \
-	dpkg-deb --field "$$deb" Package Version Architecture Depends && \
-	depends="$$(dpkg-deb --field "$$deb" Depends)" && \
-	contents="$$(dpkg-deb --contents "$$deb")" && \
-	echo "$$depends" | grep -q 'libc6' && echo "$$depends" | grep -q 'libstdc++' && \
-	echo "$$contents" | grep -q '/usr/bin/vuvivuda$$' && \
-	echo "$$contents" | grep -q '/usr/share/man/man1/vuvivuda.1$$' && \
-	echo "$$deb: ok"
+	tests/package/check_package.sh "$$(ls -t $(BUILD)/vuvivuda_*.deb | head -n 1)" .
 
 SOURCES = find src tests bench tools fuzz \( -name '*.cpp' -o -name '*.h' \) -print
 

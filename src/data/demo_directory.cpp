@@ -192,7 +192,7 @@ std::string ExpireDate(int i) {
     case 1:
       return Date(1 + i % 12, 1 + (i * 3) % 28, 90 + i % 2);  // already expired
     case 4:
-      return i == 9 ? "02-30-92" : Date(12, 31, 99);  // a damaged date once
+      return Date(12, 31, 99);
     default:
       return Date(1 + (i * 7) % 12, 1 + (i * 5) % 28, 93 + i % 7);
   }

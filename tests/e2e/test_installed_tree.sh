@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The tree `cmake --install` makes: the program, its manual page and (once the build makes one)
-# the help file; the installed program answers --help, lists the demo BBS without a terminal,
-# checks it, and starts the editor on it. With a help file installed, F1 in the installed
-# editor must find it.
+# The tree `cmake --install` makes: the program, its gzipped manual page, the help file, the
+# copyright file and the changelog; the installed program answers --help, lists the demo BBS
+# without a terminal, finds nothing to report in it with check, and starts the editor on it.
+# With a help file installed, F1 in the installed editor must find it.
 set -euo pipefail
 
 : "${VUVI_BINARY:?VUVI_BINARY must name the vuvivuda program}"
@@ -15,9 +15,13 @@ PREFIX="$E2E_DIR/prefix"
 cmake --install "$BUILD_DIR" --prefix "$PREFIX" >/dev/null || e2e_fail "cmake --install failed"
 VUVI="$PREFIX/bin/vuvivuda"
 [ -x "$VUVI" ] || e2e_fail "bin/vuvivuda not installed"
-[ -f "$PREFIX/share/man/man1/vuvivuda.1" ] || e2e_fail "manual page not installed"
+MANUAL="$PREFIX/share/man/man1/vuvivuda.1.gz"
+gzip -t "$MANUAL" 2>/dev/null || e2e_fail "gzipped manual page not installed"
+for doc in copyright changelog.gz; do
+  [ -f "$PREFIX/share/doc/vuvivuda/$doc" ] || e2e_fail "share/doc/vuvivuda/$doc not installed"
+done
 if command -v groff >/dev/null; then
-  manual=$(groff -man -Tutf8 -P-cbou "$PREFIX/share/man/man1/vuvivuda.1" 2>&1)
+  manual=$(gzip -dc "$MANUAL" | groff -man -Tutf8 -P-cbou 2>&1)
   for section in "EDITOR KEYS" "SUBCOMMANDS" "ENVIRONMENT" "FILES" "EXIT STATUS"; do
     grep -q "$section" <<<"$manual" || e2e_fail "manual page lacks $section"
   done
@@ -41,9 +45,8 @@ set +e
 findings=$(WREN="$BBS" "$VUVI" check)
 code=$?
 set -e
-[ "$code" = 1 ] || e2e_fail "check on the demo: exit code $code"
-[ "$findings" = 'WUSERS.BBS 14: ExpireDate "02-30-92" is not a date' ] ||
-  e2e_fail "check on the demo: $findings"
+[ "$code" = 0 ] || e2e_fail "check on the demo: exit code $code"
+[ -z "$findings" ] || e2e_fail "check on the demo: $findings"
 
 # The installed editor runs on the demo.
 e2e_start -c "$BBS" -e WREN="$BBS" -e TERM=xterm-256color -- "$VUVI" 1

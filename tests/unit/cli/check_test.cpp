@@ -2,7 +2,6 @@
 // same repairs as the editor's load.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
 
 #include "data/demo_directory.h"
@@ -207,28 +206,20 @@ TEST(CheckTest, FixRewritesDisagreeingAndMissingNameIndexEntries) {
   EXPECT_EQ(RunCliIn(dir, {"check"}).Code, 0);
 }
 
-// The demo directory is consistent apart from the one expiry date it damages on purpose (the
-// editor shows it as "????"); once that is mended through import, check finds nothing.
-TEST(CheckTest, DemoDirectoryHasOnlyItsDeliberatelyDamagedDate) {
-  TempDir base;
-  const std::string demo = base.File("demo");
+// The demo a newcomer starts with is clean: check finds nothing and writes nothing, so the
+// manual page's "check || check --fix" ends with 0 on it. Damaged values live in the fixtures
+// above, not in the demo.
+TEST(CheckTest, DemoDirectoryPassesCheck) {
+  TempDir dir;
   std::string message;
-  ASSERT_EQ(MakeDemoDirectory(demo, message), 0) << message;
-  // RunCliIn takes a TempDir; the demo lives in a subdirectory of one.
-  std::ostringstream out, err;
-  cli::CliContext context{demo, demo + "/", out, err, std::nullopt, 100};
-  EXPECT_EQ(cli::RunCli({"check"}, context), 1);
-  EXPECT_EQ(out.str(), "WUSERS.BBS 14: ExpireDate \"02-30-92\" is not a date\n");
+  ASSERT_EQ(MakeDemoDirectory(dir.Path(), message), 0) << message;
+  const auto before = Snapshot(dir);
 
-  const std::string patch = base.File("patch.json");
-  std::ofstream(patch) << "{\"Users\":[{\"Record\":9,\"Extra\":{\"ExpireDate\":\"02-28-92\"}}]}";
-  std::ostringstream importOut, importErr;
-  cli::CliContext importContext{demo, demo + "/", importOut, importErr, std::nullopt, 100};
-  ASSERT_EQ(cli::RunCli({"import", patch, "--apply"}, importContext), 0) << importErr.str();
-
-  std::ostringstream out2, err2;
-  cli::CliContext again{demo, demo + "/", out2, err2, std::nullopt, 100};
-  EXPECT_EQ(cli::RunCli({"check"}, again), 0) << out2.str();
+  const CliResult checked = RunCliIn(dir, {"check"});
+  EXPECT_EQ(checked.Code, 0) << checked.Out << checked.Err;
+  EXPECT_EQ(checked.Out, "");
+  EXPECT_EQ(checked.Err, "");
+  EXPECT_TRUE(Snapshot(dir) == before) << "check wrote to the demo";
 }
 
 }  // namespace
