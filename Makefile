@@ -18,6 +18,7 @@ PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
 PACKAGES := cmake ninja-build g++ clang clang-format libgtest-dev libgmock-dev libbenchmark-dev \
+            libncurses-dev \
             tmux locales libcli11-dev nlohmann-json3-dev dpkg-dev file libclang-rt-14-dev
 .PHONY: all deps build build-asan build-clang test fuzz demo install package package-check clean \
         format format-check

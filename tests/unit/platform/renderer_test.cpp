@@ -37,8 +37,15 @@ void ExpectShows(const FakeTerminal& terminal, const VideoMemory& video, const R
       const bool invisible = renderer.Mode() == ColourMode::Monochrome && (cell.Attr & 0x77) == 0;
       const std::string glyph = invisible ? " " : glyph_of(cell.Char);
       ASSERT_EQ(terminal.At(column, row).glyph, glyph) << column << "," << row;
-      ASSERT_EQ(terminal.At(column, row).pen, pens[cell.Attr])
-          << column << "," << row << " attr " << int(cell.Attr);
+      FakePen shown = terminal.At(column, row).pen, wanted = pens[cell.Attr];
+      if (glyph == " ") {
+        // A blank shows its background only (and underline and reverse video): the rest of
+        // the pen may be whatever the cells around it use.
+        if (!wanted.reverse) shown.fg = wanted.fg;
+        shown.bold = wanted.bold;
+        shown.blink = wanted.blink;
+      }
+      ASSERT_EQ(shown, wanted) << column << "," << row << " attr " << int(cell.Attr);
     }
   }
 }
@@ -224,18 +231,19 @@ TEST(Renderer, RandomFrameSequencesStayExact) {
 
 // What a terminal of each character set shows for the 256 bytes, 16 per row: frames in the
 // DEC line-drawing set (double lines as single ones), the set's own characters, "?" where it
-// has none, and ASCII stand-ins for arrows and blocks.
+// has none, the plain letter where it lacks a letter (Å as A, ß as s), and ASCII stand-ins
+// for arrows and blocks.
 constexpr const char* kLatin1Rows[16] = {
     " ???◆???????????", "><??¶§??^v><??^v",  " !\"#$%&'()*+,-./", "0123456789:;<=>?",
     "@ABCDEFGHIJKLMNO", "PQRSTUVWXYZ[\\]^_", "`abcdefghijklmno",  "pqrstuvwxyz{|}~?",
-    "ÇüéâäàåçêëèïîìÄÅ", "ÉæÆôöòûùÿÖÜ¢£¥??",  "áíóúñÑªº¿?¬½¼¡«»",  "▒▒▒│┤┤┤┐┐┤│┐┘┘┘┐",
-    "└┴┬├─┼├├└┌┴┬├─┼┴", "┴┬┬└└┌┌┼┼┘┌#####",  "?ß?π??µ?????????",  "?±≥≤??÷?°··??²#\u00A0",
+    "ÇüéâäàåçêëèïîìÄÅ", "ÉæÆôöòûùÿÖÜ¢£¥?f",  "áíóúñÑªº¿?¬½¼¡«»",  "▒▒▒│┤┤┤┐┐┤│┐┘┘┘┐",
+    "└┴┬├─┼├├└┌┴┬├─┼┴", "┴┬┬└└┌┌┼┼┘┌#####",  "aßGπSsµtFOOd?fe?",  "?±≥≤??÷?°··?n²#\u00A0",
 };
 constexpr const char* kAsciiRows[16] = {
     " ???◆???????????", "><??????^v><??^v",  " !\"#$%&'()*+,-./", "0123456789:;<=>?",
     "@ABCDEFGHIJKLMNO", "PQRSTUVWXYZ[\\]^_", "`abcdefghijklmno",  "pqrstuvwxyz{|}~?",
-    "????????????????", "????????????£???",  "????????????????",  "▒▒▒│┤┤┤┐┐┤│┐┘┘┘┐",
-    "└┴┬├─┼├├└┌┴┬├─┼┴", "┴┬┬└└┌┌┼┼┘┌#####",  "???π????????????",  "?±≥≤????°··???# ",
+    "CueaaaaceeeiiiAA", "EaAooouuyOU?£??f",  "aiounNao????????",  "▒▒▒│┤┤┤┐┐┤│┐┘┘┘┐",
+    "└┴┬├─┼├├└┌┴┬├─┼┴", "┴┬┬└└┌┌┼┼┘┌#####",  "asGπSsutFOOd?fe?",  "?±≥≤????°··?n?# ",
 };
 // CP437 terminals get every byte as itself, apart from the control positions.
 constexpr const char* kCp437ControlRows[2] = {" ???????????????", "><??????^v><??^v"};
