@@ -150,15 +150,6 @@ Renderer::Pen Renderer::PenOf(uint8_t attr) const {
   return pen;
 }
 
-bool Renderer::DrawsAlike(const Cell& cell, const Pen& pen) const {
-  const Pen own = PenOf(cell.Attr);
-  if (own == pen) return true;
-  const OutputGlyph& glyph = glyphs_.Of(GlyphByte(cell));
-  if (glyph.Bytes != " " || glyph.LineDrawing) return false;
-  return own.bg == pen.bg && own.underline == pen.underline && own.reverse == pen.reverse &&
-         (!own.reverse || own.fg == pen.fg);
-}
-
 bool Renderer::Invisible(uint8_t attr) const {
   return mode_ == ColourMode::Monochrome && (attr & 0x77) == 0;
 }
@@ -257,7 +248,7 @@ void Renderer::MoveTo(std::string& out, const VideoMemory& video, int column, in
         for (int c = column_; c < column && same_pen; ++c) {
           const Cell& cell = video.At(c, row);
           const OutputGlyph& glyph = glyphs_.Of(GlyphByte(cell));
-          same_pen = DrawsAlike(cell, *pen_) && glyph.LineDrawing == line_drawing_;
+          same_pen = PenOf(cell.Attr) == *pen_ && glyph.LineDrawing == line_drawing_;
           cost += glyph.Bytes.size();
         }
         if (same_pen && cost <= best.size()) fill_gap = true;
@@ -279,7 +270,7 @@ void Renderer::MoveTo(std::string& out, const VideoMemory& video, int column, in
 }
 
 void Renderer::WriteCell(std::string& out, const Cell& cell) {
-  if (!pen_ || !DrawsAlike(cell, *pen_)) AppendPenChange(out, PenOf(cell.Attr));
+  AppendPenChange(out, PenOf(cell.Attr));
   const OutputGlyph& glyph = glyphs_.Of(GlyphByte(cell));
   SelectLineDrawing(out, glyph.LineDrawing);
   out += glyph.Bytes;

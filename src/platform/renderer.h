@@ -71,9 +71,6 @@ class Renderer {
   // In monochrome, black on black shows nothing at all.
   bool Invisible(uint8_t attr) const;
   uint8_t GlyphByte(const Cell& cell) const { return Invisible(cell.Attr) ? ' ' : cell.Char; }
-  // A blank shows its background only: the pen in use draws it right when the background
-  // (and underline and reverse video, which show on blanks) agree.
-  bool DrawsAlike(const Cell& cell, const Pen& pen) const;
 
   void AppendPenChange(std::string& out, const Pen& to);
   void AppendFullPen(std::string& out, const Pen& pen) const;
