@@ -20,7 +20,8 @@ PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
 PACKAGES := cmake ninja-build g++ clang clang-format libgtest-dev libgmock-dev libbenchmark-dev \
-            tmux locales libcli11-dev nlohmann-json3-dev dpkg-dev file libclang-rt-14-dev lintian
+            libncurses-dev lintian \
+            tmux locales libcli11-dev nlohmann-json3-dev dpkg-dev file libclang-rt-14-dev
 .PHONY: all deps configure program build build-asan build-clang test fuzz demo install package \
         package-check clean \
         format format-check

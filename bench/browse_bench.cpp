@@ -84,24 +84,34 @@ void BM_StartupToFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_StartupToFirstFrame)->Unit(benchmark::kMillisecond);
 
+// Bytes for one step in 16 colours (bytes_per_step, at most 0.7 of ncurses' 308 for the same
+// two frames) and in 256 colours (bytes_per_step_256, within 1.2 times the 16-colour step).
 void BM_StepToNextUserBytes(benchmark::State& state) {
   const std::string& dir = FullBbs();
-  size_t bytes = 0;
+  size_t bytes = 0, bytes_256 = 0;
   for (auto _ : state) {
     vuvi::ScriptedConsole console;
     vuvi::FixedClock clock;
     vuvi::Session session(console, clock);
     session.WorkDir = dir;
-    vuvi::Renderer renderer;
-    console.Then([&] { renderer.Render(console.LastFrame(), console.LastCursor()); })
+    vuvi::Renderer renderer(vuvi::ColourMode::Ansi16), renderer_256(vuvi::ColourMode::Ansi256);
+    console
+        .Then([&] {
+          renderer.Render(console.LastFrame(), console.LastCursor());
+          renderer_256.Render(console.LastFrame(), console.LastCursor());
+        })
         .Key(vuvi::key::Down)
-        .Then([&] { bytes = renderer.Render(console.LastFrame(), console.LastCursor()).size(); });
+        .Then([&] {
+          bytes = renderer.Render(console.LastFrame(), console.LastCursor()).size();
+          bytes_256 = renderer_256.Render(console.LastFrame(), console.LastCursor()).size();
+        });
     try {
       vuvi::RunEditor(session, dir, {"100"});
     } catch (const vuvi::ScriptExhausted&) {
     }
   }
   state.counters["bytes_per_step"] = static_cast<double>(bytes);
+  state.counters["bytes_per_step_256"] = static_cast<double>(bytes_256);
 }
 BENCHMARK(BM_StepToNextUserBytes)->Unit(benchmark::kMillisecond);
 

@@ -33,7 +33,12 @@ void TerminalModel::ApplySgr(ModelPen& pen, std::string_view params) {
   const std::vector<std::string_view> fields = Fields(params);
   for (size_t i = 0; i < fields.size(); ++i) {
     const int n = Number(fields[i], 0);
-    if (n == 38 || n == 48) {
+    if ((n == 38 || n == 48) && i + 2 < fields.size() && fields[i + 1] == "5") {
+      const int index = Number(fields[i + 2], -1);
+      FUZZ_CHECK(index >= 16 && index <= 255);  // the fixed entries only, never the theme's 16
+      (n == 38 ? pen.Fg : pen.Bg) = "idx:" + std::to_string(index);
+      i += 2;
+    } else if (n == 38 || n == 48) {
       FUZZ_CHECK(i + 4 < fields.size() && fields[i + 1] == "2");
       std::string rgb = "rgb";
       for (size_t k = i + 2; k <= i + 4; ++k) {

@@ -25,8 +25,8 @@ namespace {
 constexpr int kCannotRun = 255;
 
 const char* const kUsage =
-    "Usage: vuvivuda [--mono] [--charset utf8|locale|cp437] [--new-user-password TEXT]\n"
-    "                [RECORD]\n"
+    "Usage: vuvivuda [--mono] [--colors 16|256|truecolor] [--charset utf8|locale|cp437]\n"
+    "                [--new-user-password TEXT] [RECORD]\n"
     "       vuvivuda --make-demo DIR\n"
     "       vuvivuda --help | --version\n"
     "       vuvivuda list|show|check|export|import ...  (each with --help)\n"
@@ -37,6 +37,10 @@ const char* const kUsage =
     "  RECORD           0-based user number to start on (default 0; a number that is not a\n"
     "                   record starts on 0)\n"
     "  --mono           monochrome screen (also when NO_COLOR is set)\n"
+    "  --colors N       how colours are sent: 16 (the terminal's own 16-colour palette),\n"
+    "                   256 (the nearest fixed entries of the 256-colour palette), truecolor\n"
+    "                   (the exact VGA colours). Default: truecolor when COLORTERM says so,\n"
+    "                   256 when terminfo or a TERM ending in -256color does, else 16\n"
     "  --new-user-password TEXT\n"
     "                   the password a user added with F6 starts with (default Tinkerly;\n"
     "                   1 to 15 printable ASCII characters, stored as given)\n"
@@ -52,11 +56,15 @@ const char* const kUsage =
     "Environment:\n"
     "  WREN             the BBS system directory (default: the current directory)\n"
     "  COLORTERM        truecolor or 24bit gives the exact VGA colours\n"
+    "  ESCDELAY         milliseconds of silence after Esc before it counts as the Esc key\n"
+    "                   rather than the start of a key's sequence (default 50; raise it\n"
+    "                   over a slow connection)\n"
     "  NO_COLOR         monochrome screen\n"
     "  VUVIVUDA_NEWUSER_PASSWORD  the new users' password, as --new-user-password (the\n"
     "                   option wins; an empty value counts as not set)\n"
     "  LC_ALL, LC_CTYPE, LANG  the locale, whose character set --charset locale uses\n"
-    "  TERM             syncterm makes cp437 the default character set\n"
+    "  TERM             syncterm makes cp437 the default character set; its terminfo\n"
+    "                   entry tells whether the terminal has 256 colours\n"
     "\n"
     "Files, in the system directory:\n"
     "  USERS.BBS, WUSERS.BBS, LASTREAD.BBS  the user files (created empty when missing)\n"
@@ -70,8 +78,8 @@ const char* const kUsage =
     "  0  normal end (also after a refused access password, a user file that cannot be\n"
     "     created or read, or a full disk while adding an extra record)\n"
     "  1  user files not found (empty USERS.BBS and no user added)\n"
-    "  2  wrong usage (an option without its value, an unknown --charset, a new-user\n"
-    "     password that cannot be used) or a file not found\n"
+    "  2  wrong usage (an option without its value, an unknown --charset or --colors, a\n"
+    "     new-user password that cannot be used) or a file not found\n"
     "  N  any other number below 255: the run-time error number of a failed file operation\n"
     "  255  the editor cannot run: no usable terminal, or an internal fault (message on stderr\n"
     "       or in the shell)\n";
@@ -84,6 +92,7 @@ int main(int argc, char** argv) {
 
   bool mono = false;
   std::optional<vuvi::Charset> charset;
+  std::optional<vuvi::ColourMode> colours;
   std::optional<std::string> newUserPassword;  // unset: the session's default
   const char* passwordSource = "VUVIVUDA_NEWUSER_PASSWORD";
   if (const char* fromEnvironment = std::getenv(passwordSource)) {
@@ -128,6 +137,21 @@ int main(int argc, char** argv) {
       }
       continue;
     }
+    if (arg == "--colors" || arg.rfind("--colors=", 0) == 0) {
+      const bool joined = arg != "--colors";
+      if (!joined && i + 1 >= argc) {
+        std::fputs("vuvivuda: --colors needs 16, 256 or truecolor\n", stderr);
+        return 2;
+      }
+      const std::string name = joined ? arg.substr(std::strlen("--colors=")) : argv[++i];
+      colours = vuvi::ParseColours(name);
+      if (!colours) {
+        std::fprintf(stderr, "vuvivuda: unknown colour mode '%s' (16, 256 or truecolor)\n",
+                     name.c_str());
+        return 2;
+      }
+      continue;
+    }
     if (arg == "--make-demo") {
       if (i + 1 >= argc) {
         std::fputs("vuvivuda: --make-demo needs a directory\n", stderr);
@@ -157,6 +181,7 @@ int main(int argc, char** argv) {
     vuvi::TerminalOptions options;
     options.Mono = mono;
     options.CharacterSet = charset;
+    options.Colours = colours;
     console = vuvi::TerminalConsole::Start(options);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "vuvivuda: %s\n", error.what());

@@ -79,9 +79,29 @@ char AsciiFrame(char line) {
   }
 }
 
+// The plain letter of each code page 437 letter from 80h on, for a character set that lacks
+// the letter itself: "Åke Öberg" reads as "Ake Oberg" rather than "?ke ?berg". One cell each,
+// as the screen layout needs; 0 for the characters that are no letters.
+constexpr std::array<char, 128> kPlainLetters = [] {
+  std::array<char, 128> letters{};
+  constexpr std::string_view kFrom80 = "CueaaaaceeeiiiAAEaAooouuyOU";  // Ç .. Ü
+  constexpr std::string_view kFromA0 = "aiounNao";                     // á .. º
+  constexpr std::string_view kFromE0 = "asGpSsutFOOd";                 // α .. δ
+  for (std::size_t i = 0; i < kFrom80.size(); ++i) letters[i] = kFrom80[i];
+  letters[0x9F - 0x80] = 'f';  // ƒ
+  for (std::size_t i = 0; i < kFromA0.size(); ++i) letters[0x20 + i] = kFromA0[i];
+  for (std::size_t i = 0; i < kFromE0.size(); ++i) letters[0x60 + i] = kFromE0[i];
+  letters[0xED - 0x80] = 'f';  // φ
+  letters[0xEE - 0x80] = 'e';  // ε
+  letters[0xFC - 0x80] = 'n';  // ⁿ
+  return letters;
+}();
+
 char StandIn(uint8_t byte) {
   const char c = Lookup(kAsciiStandIns, byte);
-  return c != 0 ? c : '?';
+  if (c != 0) return c;
+  if (byte >= 0x80 && kPlainLetters[byte - 0x80] != 0) return kPlainLetters[byte - 0x80];
+  return '?';
 }
 
 // One iconv conversion direction; closed with the object.

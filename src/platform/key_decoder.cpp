@@ -394,8 +394,18 @@ void KeyDecoder::Process(bool final) {
   pending_.erase(0, pos);
 }
 
+void KeyDecoder::EndPaste() {
+  if (!in_paste_) return;
+  // The start of the end sequence that stopped coming is dropped, not typed.
+  if (kPasteEnd.substr(0, pending_.size()) == pending_) pending_.clear();
+  Process(true);
+  in_paste_ = false;
+}
+
 void KeyDecoder::Apply(const KeyEvent& event) {
   if (event.Reply) replies_.push_back(*event.Reply);
+  if (event.Reply == TerminalReply::CursorStyle && event.ReplyValue >= 0)
+    cursor_style_ = event.ReplyValue;
   if (event.PasteMark == KeyEvent::Paste::Begin) in_paste_ = true;
   if (event.PasteMark == KeyEvent::Paste::End) in_paste_ = false;
   if (event.RunawaySequence) skipping_sequence_ = true;
@@ -486,10 +496,8 @@ KeyDecoder::Step KeyDecoder::DecodeStep(std::string_view in, bool final) const {
   const uint8_t b = static_cast<uint8_t>(in[0]);
   if (b == kEsc) return DecodeEscape(in, final);
   if (b < 0x80) return {1, KeyOnly(PlainByteKey(b))};
-  if (!options_.Utf8 && options_.HighBytes[b - 0x80] == 0) {
-    // No character of the terminal's set: the meta bit, Alt plus the 7-bit key.
-    return {1, KeyOnly(AltKeyOf(b & 0x7F).value_or(0))};
-  }
+  // Without UTF-8 every byte from 80h on is a letter of the terminal's 8-bit set, never the
+  // meta bit: Latin-1's ä (E4h) must not act as Alt-D. A letter code page 437 lacks is ignored.
   const Character c = DecodeCharacter(in, final);
   if (c.Length == 0) return {};
   return {c.Length, KeyOnly(c.Valid ? UnicodeKey(c.Unicode) : 0)};
@@ -522,6 +530,7 @@ KeyDecoder::Step KeyDecoder::DecodeEscape(std::string_view in, bool final) const
   }
   const uint8_t c = static_cast<uint8_t>(in[1]);
   if (c == '[' || c == 'O') return DecodeSequence(in, final, false);
+  if (c == 'P') return DecodeDeviceControl(in, final);
   if (c == kEsc) {
     // ESC ESC [ ... is an Alt-modified sequence in some terminals; otherwise two Escs.
     if (in.size() == 2 && !final) return {};
@@ -535,13 +544,49 @@ KeyDecoder::Step KeyDecoder::DecodeEscape(std::string_view in, bool final) const
   }
   if (c >= 0x80) {
     // Alt with a key beyond ASCII (ä on a Nordic layout, any letter on a Cyrillic one): that
-    // key's Alt code where a PC keyboard has one, else a key without a code. Never Esc.
+    // key's Alt code where a PC keyboard has one, else a key without a code. Never Esc: in an
+    // 8-bit set the letter is taken with its ESC even where code page 437 lacks it.
     const Character character = DecodeCharacter(in.substr(1), final);
     if (character.Length == 0) return {};
-    if (!character.Valid) return {1, KeyOnly(kEsc)};
+    if (!character.Valid) return options_.Utf8 ? Step{1, KeyOnly(kEsc)} : Step{2, {}};
     return {1 + character.Length, KeyOnly(AltKeyOf(character.Unicode).value_or(0))};
   }
   return {2, KeyOnly(AltKeyOf(c).value_or(0))};
+}
+
+KeyDecoder::Step KeyDecoder::DecodeDeviceControl(std::string_view in, bool final) const {
+  // DECRPSS: ESC P 0|1 $ r <setting> ESC \. Both validity digits occur (xterm once swapped
+  // them); a setting of digits and " q" is the cursor style. Anything else after ESC P is the
+  // key Alt-P, which is what a person typed.
+  constexpr std::string_view kIntroducer = "$r";
+  const Step alt_p{2, KeyOnly(AltKeyOf('P').value_or(0))};
+  std::size_t i = 2;
+  if (i == in.size()) return final ? alt_p : Step{};
+  if (in[i] != '0' && in[i] != '1') return alt_p;
+  for (++i; i < 2 + 1 + kIntroducer.size(); ++i) {
+    if (i == in.size()) return final ? alt_p : Step{};
+    if (in[i] != kIntroducer[i - 3]) return alt_p;
+  }
+  const std::size_t body = i;
+  for (; i + 1 < in.size() && i < kMaxSequence; ++i) {
+    if (in[i] == static_cast<char>(kEsc)) break;
+  }
+  if (i >= kMaxSequence) return {i, {}};  // no answer of ours: dropped
+  if (i + 1 >= in.size()) return final ? Step{in.size(), {}} : Step{};
+  if (in[i + 1] != '\\') return {i, {}};
+  const std::string_view setting = in.substr(body, i - body);
+  KeyEvent event;
+  event.Reply = TerminalReply::CursorStyle;
+  if (setting.size() >= 3 && setting.substr(setting.size() - 2) == " q") {
+    const std::string_view digits = setting.substr(0, setting.size() - 2);
+    if (digits.size() <= 2 &&
+        std::all_of(digits.begin(), digits.end(), [](char d) { return d >= '0' && d <= '9'; })) {
+      int value = 0;
+      for (char d : digits) value = value * 10 + (d - '0');
+      event.ReplyValue = value;
+    }
+  }
+  return {i + 2, event};
 }
 
 KeyDecoder::Step KeyDecoder::DecodeSequence(std::string_view in, bool final, bool alt) const {

@@ -3,7 +3,7 @@
 // and follows the Shift, Ctrl and Alt keys where the terminal reports them.
 //
 // Understood: plain and control characters, UTF-8 or an 8-bit character set (converted to
-// code page 437), ESC-prefixed and 8-bit Alt (also with a non-ASCII letter), the CSI and SS3
+// code page 437), ESC-prefixed Alt (also with a non-ASCII letter), the CSI and SS3
 // sequences of xterm, VTE, tmux, GNU screen, rxvt, PuTTY and the Linux console with their
 // modifier parameters, the kitty keyboard protocol (CSI ... u with event types, base-layout
 // keys and modifier key events), win32-input-mode key records and bracketed paste. The
@@ -29,8 +29,8 @@ struct KeyDecoderOptions {
   // CSI 23~ and CSI 24~ are Shift-F1 and Shift-F2 (rxvt, Linux console) instead of F11, F12.
   bool ShiftedF11F12 = false;
   // Without UTF-8: the code page 437 character each byte 80h-FFh stands for in the terminal's
-  // character set; 0 where it stands for none, and such a byte is Alt plus its low seven bits
-  // (the terminal's meta bit).
+  // character set; 0 where it stands for none, and such a byte is ignored. 8-bit meta is not
+  // read: Alt arrives as ESC + key (the console asks xterm for that with mode 1036).
   std::array<uint8_t, 128> HighBytes{};
 };
 
@@ -39,6 +39,7 @@ enum class TerminalReply {
   KittyFlags,          // CSI ? flags u: the kitty keyboard protocol is there
   DeviceAttributes,    // CSI ? ... c: every terminal sends it, so it ends the queries
   SynchronizedOutput,  // CSI ? 2026 ; 1|2 $ y: mode 2026 can be switched
+  CursorStyle,         // DCS 1 $ r Ps SP q ST: the cursor style (DECSCUSR) in use
 };
 
 // One step of decoding: what a complete key sequence (or part of pasted text) means.
@@ -54,6 +55,7 @@ struct KeyEvent {
   // Modifier groups whose held bit comes from the sides rather than from Held.
   int FromSides = 0;
   std::optional<TerminalReply> Reply;
+  int ReplyValue = -1;  // the cursor style reported; -1: the terminal could not tell
   enum class Paste : uint8_t { None, Begin, End } PasteMark = Paste::None;
   bool RunawaySequence = false;  // the rest of an overlong sequence is to be skipped
 };
@@ -87,6 +89,14 @@ class KeyDecoder {
 
   // Terminal answers in the order they arrived since the last call.
   std::vector<TerminalReply> TakeReplies();
+  // The cursor style (DECSCUSR number) the terminal reported, once it did.
+  std::optional<int> ReportedCursorStyle() const { return cursor_style_; }
+
+  // Inside a bracketed paste, waiting for its end.
+  bool InPaste() const { return in_paste_; }
+  // The paste's end is not coming (the terminal lost it): what was taken stays pasted text,
+  // and the bytes after it are keys again.
+  void EndPaste();
 
   // With the kitty protocol on, every key event carries the modifiers held, so the shift
   // state follows them; in legacy mode only events with an event type do.
@@ -123,11 +133,14 @@ class KeyDecoder {
   KeyEvent KittyEvent(const Params& params, bool alt) const;
   KeyEvent Win32Event(const Params& params) const;
   Step PasteStep(std::string_view in, bool final) const;
+  // ESC P: the answer to a DECRQSS query, or else Alt-P.
+  Step DecodeDeviceControl(std::string_view in, bool final) const;
 
   KeyDecoderOptions options_;
   std::string pending_;
   std::deque<uint16_t> keys_;
   std::vector<TerminalReply> replies_;
+  std::optional<int> cursor_style_;
   bool kitty_mode_ = false;
   bool in_paste_ = false;
   bool skipping_sequence_ = false;

@@ -1,7 +1,11 @@
 #include "platform/renderer.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
 #include <string_view>
+#include <tuple>
 
 namespace vuvi {
 namespace {
@@ -10,6 +14,60 @@ constexpr uint32_t kVgaPalette[16] = {
     0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
 };
+
+// xterm's 256 colours beyond the first 16 are fixed (themes change only those 16): a 6x6x6
+// cube and a ramp of 24 greys.
+uint32_t XtermRgb(int index) {
+  if (index >= 232) {
+    const uint32_t grey = static_cast<uint32_t>(8 + 10 * (index - 232));
+    return grey << 16 | grey << 8 | grey;
+  }
+  constexpr uint32_t kLevels[6] = {0, 95, 135, 175, 215, 255};
+  const int i = index - 16;
+  return kLevels[i / 36] << 16 | kLevels[i / 6 % 6] << 8 | kLevels[i % 6];
+}
+
+int Distance(uint32_t a, uint32_t b) {
+  int sum = 0;
+  for (int shift : {16, 8, 0}) {
+    const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+    sum += d * d;
+  }
+  return sum;
+}
+
+// Relative luminance as the WCAG contrast ratio defines it.
+double Luminance(uint32_t rgb) {
+  double sum = 0;
+  constexpr double kWeights[3] = {0.2126, 0.7152, 0.0722};
+  for (int i = 0; i < 3; ++i) {
+    const double c = static_cast<double>((rgb >> (16 - 8 * i)) & 0xFF) / 255.0;
+    sum += kWeights[i] * (c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+  }
+  return sum;
+}
+
+double Contrast(uint32_t a, uint32_t b) {
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The three entries of the cube and grey ramp nearest to a colour, nearest first.
+std::array<uint8_t, 3> NearestXterm(uint32_t rgb) {
+  std::array<uint8_t, 3> best{};
+  std::array<int, 3> distance{INT_MAX, INT_MAX, INT_MAX};
+  for (int index = 16; index < 256; ++index) {
+    int d = Distance(rgb, XtermRgb(index));
+    uint8_t candidate = static_cast<uint8_t>(index);
+    for (int k = 0; k < 3; ++k) {
+      if (d < distance[k]) {
+        std::swap(d, distance[k]);
+        std::swap(candidate, best[k]);
+      }
+    }
+  }
+  return best;
+}
 
 void AppendNumber(std::string& out, int n) {
   out += std::to_string(n);
@@ -30,10 +88,51 @@ std::string RelativeMove(int count, char direction) {
 
 }  // namespace
 
+std::array<std::pair<uint8_t, uint8_t>, 128> Renderer::XtermPairs() {
+  static const std::array<std::pair<uint8_t, uint8_t>, 128> pairs = [] {
+    std::array<std::pair<uint8_t, uint8_t>, 128> table{};
+    for (int bg = 0; bg < 8; ++bg) {
+      for (int fg = 0; fg < 16; ++fg) {
+        // The nearest pair that keeps the VGA contrast; else the one with the most contrast.
+        const double wanted = Contrast(kVgaPalette[fg], kVgaPalette[bg]);
+        const std::array<uint8_t, 3> fgs = NearestXterm(kVgaPalette[fg]);
+        const std::array<uint8_t, 3> bgs = NearestXterm(kVgaPalette[bg]);
+        std::pair<uint8_t, uint8_t> best{fgs[0], bgs[0]};
+        int best_distance = INT_MAX;
+        double best_contrast = 0;
+        for (uint8_t f : fgs) {
+          for (uint8_t b : bgs) {
+            const double contrast = fg == bg ? wanted : Contrast(XtermRgb(f), XtermRgb(b));
+            const int distance =
+                Distance(XtermRgb(f), kVgaPalette[fg]) + Distance(XtermRgb(b), kVgaPalette[bg]);
+            const bool keeps = contrast >= wanted;
+            const bool better = keeps ? best_contrast < wanted || distance < best_distance
+                                      : best_contrast < wanted && contrast > best_contrast;
+            if (better) {
+              best = {f, b};
+              best_distance = distance;
+              best_contrast = contrast;
+            }
+          }
+        }
+        // The same colour on itself stays the same entry (a hidden text stays hidden).
+        if (fg == bg) best = {bgs[0], bgs[0]};
+        table[fg + 16 * bg] = best;
+      }
+    }
+    return table;
+  }();
+  return pairs;
+}
+
 Renderer::Pen Renderer::PenOf(uint8_t attr) const {
   Pen pen;
   pen.blink = (attr & 0x80) != 0;
   const uint8_t fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
+  if (mode_ == ColourMode::Ansi256) {
+    std::tie(pen.fg, pen.bg) = xterm_pairs_[fg + 16 * bg];
+    return pen;
+  }
   if (mode_ != ColourMode::Monochrome) {
     pen.fg = fg;
     pen.bg = bg;
@@ -56,6 +155,11 @@ bool Renderer::Invisible(uint8_t attr) const {
 }
 
 void Renderer::AppendColour(std::string& out, int base, uint8_t colour) const {
+  if (mode_ == ColourMode::Ansi256) {
+    out += base == 30 ? "38;5;" : "48;5;";
+    AppendNumber(out, colour);
+    return;
+  }
   if (mode_ == ColourMode::TrueColour) {
     const uint32_t rgb = kVgaPalette[colour];
     out += base == 30 ? "38;2;" : "48;2;";
@@ -96,8 +200,10 @@ std::string Renderer::SgrOf(uint8_t attr) const {
 void Renderer::AppendPenChange(std::string& out, const Pen& to) {
   if (pen_ && *pen_ == to) return;
   out += "\x1b[";
+  std::string full;
+  AppendFullPen(full, to);
   if (!pen_) {
-    AppendFullPen(out, to);
+    out += full;
   } else {
     const Pen& from = *pen_;
     std::string parts;
@@ -119,7 +225,8 @@ void Renderer::AppendPenChange(std::string& out, const Pen& to) {
     if (from.underline != to.underline) add(to.underline ? "4" : "24");
     if (from.blink != to.blink) add(to.blink ? "5" : "25");
     if (from.reverse != to.reverse) add(to.reverse ? "7" : "27");
-    out += parts;
+    // A reset and the whole pen may be shorter than taking back a few attributes.
+    out += full.size() < parts.size() ? full : parts;
   }
   out += 'm';
   pen_ = to;
@@ -215,6 +322,7 @@ void Renderer::RenderInto(std::string& out, const VideoMemory& video, const Curs
     return;
   }
   if (cursor_look_ != look) {
+    cursor_shape_sent_ = true;
     if (cursor_codes_ == CursorCodes::LinuxConsole) {
       out += look == CursorLook::Underline ? "\x1b[?2c" : "\x1b[?8c";
     } else {

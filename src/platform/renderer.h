@@ -4,6 +4,7 @@
 // as its code page 437 glyph in the terminal's character set (never a control character).
 // Pure: it writes nothing itself.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@ namespace vuvi {
 
 enum class ColourMode {
   Ansi16,      // the 16 ANSI colours (SGR 30-37, 90-97, 40-47)
+  Ansi256,     // the VGA colours as entries of xterm's 256-colour cube and grey ramp (38;5)
   TrueColour,  // the exact VGA palette (SGR 38;2 and 48;2)
   Monochrome,  // attributes as a monochrome display adapter shows them
 };
@@ -31,7 +33,10 @@ class Renderer {
   explicit Renderer(ColourMode mode = ColourMode::Ansi16,
                     CursorCodes cursor_codes = CursorCodes::Decscusr,
                     GlyphSet glyphs = GlyphSet::Utf8())
-      : mode_(mode), cursor_codes_(cursor_codes), glyphs_(std::move(glyphs)) {}
+      : mode_(mode),
+        cursor_codes_(cursor_codes),
+        glyphs_(std::move(glyphs)),
+        xterm_pairs_(XtermPairs()) {}
 
   // The bytes that change what the terminal shows now into this frame and cursor; empty when
   // nothing changed. The first frame (and the first after Invalidate) clears and draws all.
@@ -44,10 +49,17 @@ class Renderer {
   void Invalidate();
 
   ColourMode Mode() const { return mode_; }
+  // True once a frame has set the cursor's shape: from then on the terminal's own is gone.
+  bool CursorShapeSent() const { return cursor_shape_sent_; }
 
   // The SGR parameters (without ESC [ and m) that select this attribute from a reset state,
   // e.g. "0;93;44" for 1Eh in 16 colours.
   std::string SgrOf(uint8_t attr) const;
+
+  // The 256-colour entries standing for each VGA foreground (0-15) on each background (0-7),
+  // at index fg + 16 * bg: near entries of the fixed cube and grey ramp, chosen per pair so
+  // that the text has at least the contrast it has on a VGA card.
+  static std::array<std::pair<uint8_t, uint8_t>, 128> XtermPairs();
 
  private:
   struct Pen {
@@ -71,6 +83,9 @@ class Renderer {
   ColourMode mode_;
   CursorCodes cursor_codes_;
   GlyphSet glyphs_;
+  // In 256 colours: the palette entries of each foreground and background pair (fg + 16 bg).
+  std::array<std::pair<uint8_t, uint8_t>, 128> xterm_pairs_{};
+  bool cursor_shape_sent_ = false;
   bool line_drawing_ = false;  // the terminal has the line-drawing set selected
   bool drawn_ = false;         // shown_ holds what the terminal shows
   VideoMemory shown_{};

@@ -17,12 +17,12 @@
 #include <system_error>
 
 #include "platform/io.h"
+#include "platform/terminfo.h"
 
 namespace vuvi {
 
 namespace {
 
-constexpr int kEscapeTimeoutMs = 50;
 constexpr int kLinuxShiftPollMs = 50;
 constexpr char kWakeResize = 'W';
 constexpr char kWakeContinue = 'C';
@@ -40,9 +40,11 @@ constexpr Mode kNoAutoWrap{"\x1b[?7l", "\x1b[?7h"};
 constexpr Mode kCursorHidden{"\x1b[?25l", "\x1b[?25h"};
 // Colours: frames set them; back to the terminal's own.
 constexpr Mode kColours{"", "\x1b[0m"};
-// Cursor shape: frames set it; back to the terminal's own (the Linux console has its own code).
-constexpr Mode kCursorShape{"", "\x1b[0 q"};
-constexpr Mode kLinuxCursorShape{"", "\x1b[?0c"};
+// Cursor shape: frames set it. On the way out it goes back to the style the terminal
+// reported, else to the terminal's default (the Linux console has a code of its own), and only
+// once a frame has changed it: xterm reads the default as a blinking block.
+constexpr const char* kCursorShapeDefault = "\x1b[0 q";
+constexpr const char* kLinuxCursorShapeDefault = "\x1b[?0c";
 // xterm's metaSendsEscape, saved and on: Alt arrives as ESC + key rather than as the key with
 // the 8th bit set (in UTF-8 another letter: Alt-D as "ä"). Restored to the saved value.
 constexpr Mode kMetaSendsEscape{"\x1b[?1036s\x1b[?1036h", "\x1b[?1036r"};
@@ -62,9 +64,10 @@ constexpr Mode kAsciiCharacterSet{"", "\x1b(B"};
 constexpr const char* kBeginFrame = "\x1b[?2026h";
 constexpr const char* kEndFrame = "\x1b[?2026l";
 
-// The queries of start-up: the kitty keyboard flags, synchronized output (DECRQM), and the
-// primary device attributes that every terminal answers, so that the answers end there.
-constexpr const char* kQueries = "\x1b[?u\x1b[?2026$p\x1b[c";
+// The queries of start-up: the kitty keyboard flags, synchronized output (DECRQM), the cursor
+// style (DECRQSS for DECSCUSR), and the primary device attributes that every terminal answers,
+// so that the answers end there.
+constexpr const char* kQueries = "\x1b[?u\x1b[?2026$p\x1bP$q q\x1b\\\x1b[c";
 
 // Signals that end the program: the terminal is put back first. Those a parent may have set
 // to be ignored (nohup, a background job) stay ignored.
@@ -266,9 +269,16 @@ std::string GetEnv(const char* name) {
   return value ? value : "";
 }
 
+bool EndsWith(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
 ColourMode ChooseColours(const TerminalOptions& options, const TerminalEnvironment& env) {
   if (options.Mono || env.NoColor) return ColourMode::Monochrome;
+  if (options.Colours) return *options.Colours;
   if (env.ColorTerm == "truecolor" || env.ColorTerm == "24bit") return ColourMode::TrueColour;
+  // The 256-colour entries from 16 on are fixed; the first 16 follow the terminal's theme.
+  if (env.TerminfoColours >= 256 || EndsWith(env.Term, "-256color")) return ColourMode::Ansi256;
   return ColourMode::Ansi16;
 }
 
@@ -293,6 +303,53 @@ bool StartsWith(const std::string& text, std::string_view prefix) {
 
 }  // namespace
 
+std::optional<ColourMode> ParseColours(std::string_view name) {
+  if (name == "16") return ColourMode::Ansi16;
+  if (name == "256") return ColourMode::Ansi256;
+  if (name == "truecolor" || name == "24bit") return ColourMode::TrueColour;
+  return std::nullopt;
+}
+
+std::optional<int> ParseEscapeDelay(const char* value) {
+  if (value == nullptr || value[0] == '\0') return std::nullopt;
+  int ms = 0;
+  for (const char* c = value; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') return std::nullopt;
+    ms = std::min(ms * 10 + (*c - '0'), 60000);
+  }
+  return ms;
+}
+
+std::vector<std::u32string> WrapText(std::u32string_view text, int columns, int rows) {
+  std::vector<std::u32string> lines;
+  const auto width = static_cast<std::size_t>(std::max(columns, 1));
+  std::u32string line;
+  auto add_line = [&lines, &line] {
+    lines.push_back(line);
+    line.clear();
+  };
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find(U' ', at);
+    if (end == std::u32string_view::npos) end = text.size();
+    std::u32string_view word = text.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.size() + 1 + word.size() > width) add_line();
+    if (!line.empty()) line += U' ';
+    while (line.size() + word.size() > width) {
+      const std::size_t room = width - line.size();
+      line += word.substr(0, room);
+      word.remove_prefix(room);
+      add_line();
+    }
+    line += word;
+  }
+  if (!line.empty()) add_line();
+  if (lines.size() > static_cast<std::size_t>(std::max(rows, 0)))
+    lines.resize(static_cast<std::size_t>(std::max(rows, 0)));
+  return lines;
+}
+
 TerminalEnvironment TerminalEnvironment::FromProcess() {
   TerminalEnvironment env;
   env.Term = GetEnv("TERM");
@@ -303,6 +360,8 @@ TerminalEnvironment TerminalEnvironment::FromProcess() {
   env.Multiplexer = std::getenv("TMUX") != nullptr || std::getenv("STY") != nullptr ||
                     StartsWith(env.Term, "screen") || StartsWith(env.Term, "tmux");
   env.Codeset = LocaleCodeset();
+  env.TerminfoColours = vuvi::TerminfoColours(env.Term);
+  env.EscapeDelayMs = ParseEscapeDelay(std::getenv("ESCDELAY")).value_or(kDefaultEscapeDelayMs);
   return env;
 }
 
@@ -363,9 +422,7 @@ void TerminalConsole::Open() {
   raw.c_cc[VMIN] = 0;  // reads never block; poll() does the waiting
   raw.c_cc[VTIME] = 0;
   // What every way out puts back even before anything is set: the screen modes below.
-  modes_ = {&kAlternateScreen, &kNormalCursorKeys,
-            &kNoAutoWrap,      &kCursorHidden,
-            &kColours,         LinuxConsole() ? &kLinuxCursorShape : &kCursorShape};
+  modes_ = {&kAlternateScreen, &kNormalCursorKeys, &kNoAutoWrap, &kCursorHidden, &kColours};
   if (glyphs_.UsesLineDrawing()) modes_.push_back(&kAsciiCharacterSet);
   {
     SignalBlock block;
@@ -434,6 +491,10 @@ void TerminalConsole::QueryTerminal() {
     if (ready < 0 && errno != EINTR) return;
     if (ready > 0 && !ReadInput()) return;
   }
+  if (std::optional<int> style = decoder_.ReportedCursorStyle()) {
+    cursor_reset_ = "\x1b[" + std::to_string(*style) + " q";
+    AddCursorMode();
+  }
   if (synchronized_answered) {
     synchronized_ = true;
     SignalBlock block;
@@ -445,6 +506,15 @@ void TerminalConsole::QueryTerminal() {
     decoder_.SetKittyMode(true);
     Enable(kKittyKeyboard);
   }
+}
+
+void TerminalConsole::AddCursorMode() {
+  if (cursor_mode_added_) return;
+  cursor_mode_ = {"", cursor_reset_.c_str()};
+  SignalBlock block;
+  modes_.push_back(&cursor_mode_);
+  cursor_mode_added_ = true;
+  UpdateSignalStrings();
 }
 
 void TerminalConsole::UpdateSignalStrings() {
@@ -521,10 +591,14 @@ void TerminalConsole::Draw() {
   if (TooSmall()) {
     if (notice_shown_) return;
     std::string notice = "\x1b[0m\x1b[H\x1b[2J\x1b[?25l";
-    const int lines = std::min<int>(rows_, static_cast<int>(std::size(kTooSmallNotice)));
-    for (int i = 0; i < lines; ++i) {
+    std::vector<std::u32string> lines;
+    for (std::u32string_view text : kTooSmallNotice) {
+      lines = WrapText(text, columns_, rows_);
+      if (WrapText(text, columns_, rows_ + 1).size() == lines.size()) break;  // all of it fits
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
       if (i > 0) notice += "\r\n";
-      notice += glyphs_.Unicode(kTooSmallNotice[i].substr(0, static_cast<std::size_t>(columns_)));
+      notice += glyphs_.Unicode(lines[i]);
     }
     WriteAll(notice);
     notice_shown_ = true;
@@ -535,6 +609,10 @@ void TerminalConsole::Draw() {
   if (!have_frame_) return;
   std::string out = renderer_.Render(frame_, cursor_);
   if (out.empty()) return;
+  if (renderer_.CursorShapeSent() && !cursor_mode_added_) {
+    cursor_reset_ = LinuxConsole() ? kLinuxCursorShapeDefault : kCursorShapeDefault;
+    AddCursorMode();
+  }
   if (synchronized_) out = kBeginFrame + out + kEndFrame;
   WriteAll(out);
 }
@@ -570,14 +648,21 @@ bool TerminalConsole::ReadInput() {
   ssize_t n = read(input_fd_, buffer, sizeof buffer);
   if (n < 0) return errno == EINTR || errno == EAGAIN;
   if (n > 0) {
+    last_input_ms_ = NowMs();
     decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
-    if (decoder_.HasPending()) pending_since_ms_ = NowMs();
+    if (decoder_.HasPending()) pending_since_ms_ = last_input_ms_;
   }
   return true;
 }
 
 void TerminalConsole::ResolvePendingEscape() {
-  if (decoder_.HasPending() && NowMs() - pending_since_ms_ >= kEscapeTimeoutMs) decoder_.Flush();
+  const int64_t now = NowMs();
+  if (decoder_.InPaste()) {
+    if (now - last_input_ms_ >= kPasteSilenceMs) decoder_.EndPaste();
+    return;  // inside a paste an Esc is text: only the paste's end is waited for
+  }
+  if (decoder_.HasPending() && now - pending_since_ms_ >= environment_.EscapeDelayMs)
+    decoder_.Flush();
 }
 
 bool TerminalConsole::EventWaiting() const {
@@ -632,8 +717,11 @@ void TerminalConsole::WaitForEvent(int timeout_ms) {
     const int64_t now = NowMs();
     int64_t wait = deadline < 0 ? -1 : std::max<int64_t>(deadline - now, 0);
     auto limit = [&wait](int64_t most) { wait = wait < 0 ? most : std::min(wait, most); };
-    if (decoder_.HasPending())
-      limit(std::max<int64_t>(pending_since_ms_ + kEscapeTimeoutMs - now, 0));
+    if (decoder_.InPaste()) {
+      limit(std::max<int64_t>(last_input_ms_ + kPasteSilenceMs - now, 0));
+    } else if (decoder_.HasPending()) {
+      limit(std::max<int64_t>(pending_since_ms_ + environment_.EscapeDelayMs - now, 0));
+    }
     if (linux_shift_) limit(kLinuxShiftPollMs);
     if (PollOnce(static_cast<int>(wait))) break;
     if (deadline >= 0 && NowMs() >= deadline) break;

@@ -23,7 +23,19 @@ struct TerminalOptions {
   int QueryTimeoutMs = 500;
   // --charset; none: cp437 when TERM is syncterm, else the locale's.
   std::optional<Charset> CharacterSet;
+  // --colors; none: from COLORTERM, terminfo and TERM. Monochrome still wins.
+  std::optional<ColourMode> Colours;
 };
+
+// The Esc key is told apart from the start of a sequence by this much silence after it.
+inline constexpr int kDefaultEscapeDelayMs = 50;
+// A bracketed paste whose end does not come within this much silence ends by itself.
+inline constexpr int kPasteSilenceMs = 1000;
+
+// "16", "256" or "truecolor" (also "24bit").
+std::optional<ColourMode> ParseColours(std::string_view name);
+// ESCDELAY as ncurses reads it: milliseconds, digits only; none when unset or not a number.
+std::optional<int> ParseEscapeDelay(const char* value);
 
 // What the environment tells about the terminal.
 struct TerminalEnvironment {
@@ -33,14 +45,22 @@ struct TerminalEnvironment {
   bool WindowsTerminal = false;   // WT_SESSION set
   bool Multiplexer = false;       // inside tmux or GNU screen (TMUX, STY, TERM screen* or tmux*)
   std::string Codeset = "UTF-8";  // the locale's character set
+  int TerminfoColours = 0;        // terminfo's colors for TERM; 0 when unknown
+  int EscapeDelayMs = kDefaultEscapeDelayMs;  // ESCDELAY
   static TerminalEnvironment FromProcess();
 };
 
-// The notice shown while the terminal is smaller than the screen, one line each.
+// The notice shown while the terminal is smaller than the screen: the first text that fits
+// the window when wrapped to its width (the last one is cut where even it does not).
 inline constexpr std::u32string_view kTooSmallNotice[] = {
-    U"The terminal window is too small:",
-    U"keys are ignored until the window is at least 80×25",
+    U"The terminal window is too small: keys are ignored until the window is at least 80×25",
+    U"The terminal window is too small: at least 80×25 is needed",
+    U"Too small: 80×25 needed",
 };
+
+// A text wrapped at blanks to lines of at most columns characters (a longer word is cut
+// into pieces), as many as rows allows; nothing is cut when it all fits.
+std::vector<std::u32string> WrapText(std::u32string_view text, int columns, int rows);
 
 // A terminal mode: the sequence that sets it and the one that puts it back as it was.
 struct TerminalMode {
@@ -119,6 +139,12 @@ class TerminalConsole final : public Console {
   Renderer renderer_;
   KeyDecoder decoder_;
   std::vector<const TerminalMode*> modes_;  // enabled, in the order they were set
+  // The cursor style as the terminal had it (DECSCUSR), or its reset; added to the way out
+  // once the terminal reported its style or a frame changed it.
+  std::string cursor_reset_;
+  TerminalMode cursor_mode_{"", ""};
+  bool cursor_mode_added_ = false;
+  void AddCursorMode();
   bool active_ = false;
   int wake_read_ = -1, wake_write_ = -1;
   bool kitty_ = false;
@@ -133,6 +159,7 @@ class TerminalConsole final : public Console {
   VideoMemory frame_{};
   CursorState cursor_{};
   int64_t pending_since_ms_ = 0;  // when the incomplete input tail last grew
+  int64_t last_input_ms_ = 0;     // when the terminal last sent anything
 };
 
 }  // namespace vuvi

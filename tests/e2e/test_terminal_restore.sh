@@ -13,7 +13,7 @@ probe_pid() {
 e2e_start -- "$PROBE"
 e2e_wait_for "Fx|"
 e2e_resize 60 20
-e2e_wait_for "keys are ignored until the window is at least 80×25"
+e2e_wait_for "80×25"
 e2e_send a  # typed blind: ignored
 sleep 0.5   # (so that the key is read before the resize below)
 e2e_resize 100 30

@@ -65,6 +65,9 @@ class FakeTerminal {
         std::string rgb = parts[i + 2] + "," + parts[i + 3] + "," + parts[i + 4];
         (n == 38 ? pen.fg : pen.bg) = "rgb" + rgb;
         i += 4;
+      } else if ((n == 38 || n == 48) && i + 2 < parts.size() && parts[i + 1] == "5") {
+        (n == 38 ? pen.fg : pen.bg) = "idx" + parts[i + 2];
+        i += 2;
       } else if (n == 0) {
         pen = FakePen{};
       } else if (n == 1) {
@@ -167,11 +170,26 @@ class FakeTerminal {
   bool MetaSendsEscape() const { return Mode(1036).value_or(false); }
   // Kitty keyboard flags pushed (CSI > flags u) and not popped.
   const std::vector<int>& KittyStack() const { return kitty_stack_; }
-  // Queries received: "kitty", "DECRQM 2026", "DA".
+  // Queries received: "kitty", "DECRQM 2026", "DECRQSS cursor style", "DA".
   const std::vector<std::string>& Queries() const { return queries_; }
 
  private:
   std::size_t Sequence(std::string_view out, std::size_t start) {
+    if (start + 1 < out.size() && out[start + 1] == 'P') {
+      // A device control string: only the cursor style query (DECRQSS for DECSCUSR).
+      const std::size_t end = out.find("\x1b\\", start);
+      if (end == std::string_view::npos) {
+        ADD_FAILURE() << "unterminated device control string";
+        return out.size();
+      }
+      const std::string_view body = out.substr(start + 2, end - start - 2);
+      if (body == "$q q") {
+        queries_.push_back("DECRQSS cursor style");
+      } else {
+        ADD_FAILURE() << "unexpected device control string " << body;
+      }
+      return end + 2;
+    }
     if (start + 2 < out.size() && out[start + 1] == '(') {
       // G0: the DEC special graphics set or ASCII.
       if (out[start + 2] == '0') {

@@ -215,10 +215,11 @@ TEST(KeyDecoder, RxvtAndLinuxConsole) {
   ExpectCases(kRxvtLinux, {.ShiftedF11F12 = true});
 }
 
-TEST(KeyDecoder, EightBitAltWhenInputIsNotUtf8) {
+TEST(KeyDecoder, EightBitMetaIsNeverAlt) {
+  // Latin-1's á, ø and ó are no Alt-A, Alt-X (which quits) and Alt-S, whatever the locale.
   KeyDecoderOptions latin{.Utf8 = false};
-  EXPECT_EQ(Decode("\xe1", latin), Keys{kAltA});  // 'a' | 80h
-  EXPECT_EQ(Decode("\xf8\xf3", latin), (Keys{kAltX, kAltS}));
+  EXPECT_EQ(Decode("\xe1", latin), Keys{});
+  EXPECT_EQ(Decode("\xf8\xf3", latin), Keys{});
   EXPECT_EQ(Decode("\xe1", {}), Keys{});  // in UTF-8 a lone lead byte is nothing
 }
 
@@ -471,13 +472,18 @@ TEST(KeyDecoder, AltWithALetterBeyondAsciiIsThatAltKeyNeverEsc) {
 }
 
 TEST(KeyDecoder, EightBitCharacterSets) {
-  // Latin-1 and CP437 terminals send letters as single bytes; an ASCII locale's terminal
-  // sets the meta bit for Alt.
+  // Latin-1 and CP437 terminals send letters as single bytes. A byte the set has no code
+  // page 437 letter for is ignored, never read as the meta bit: E4h is no Alt-D, E1h no Alt-A.
   KeyDecoderOptions latin1{.Utf8 = false};
   latin1.HighBytes[0xE4 - 0x80] = 0x84;  // ä
   latin1.HighBytes[0xD6 - 0x80] = 0x99;  // Ö
   EXPECT_EQ(Decode("\xe4\xd6", latin1), (Keys{0x84, 0x99}));
-  EXPECT_EQ(Decode("\xe1", latin1), Keys{kAltA});  // no character there: meta
+  EXPECT_EQ(Decode("\xe1z", latin1), Keys{'z'});
+  KeyDecoderOptions ascii{.Utf8 = false};  // the C locale: no byte from 80h on is a letter
+  EXPECT_EQ(Decode("\xe4\xf8\xd3\xc1\xd8z", ascii), Keys{'z'});
+  // ESC + such a byte is no Esc (which would leave the editor) and no key at all.
+  EXPECT_EQ(Decode("\x1b\xf8z\x1b\xe4", ascii), Keys{'z'});
+  EXPECT_EQ(Decode("\x1b\xe1z", latin1), Keys{'z'});
   KeyDecoderOptions cp437{.Utf8 = false};
   for (int i = 0; i < 128; ++i) cp437.HighBytes[i] = static_cast<uint8_t>(0x80 + i);
   EXPECT_EQ(Decode("\x84\x94\x86\x8e", cp437), (Keys{0x84, 0x94, 0x86, 0x8E}));

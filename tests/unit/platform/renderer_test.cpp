@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 #include "unit/platform/cp437_expected.h"
@@ -224,18 +225,19 @@ TEST(Renderer, RandomFrameSequencesStayExact) {
 
 // What a terminal of each character set shows for the 256 bytes, 16 per row: frames in the
 // DEC line-drawing set (double lines as single ones), the set's own characters, "?" where it
-// has none, and ASCII stand-ins for arrows and blocks.
+// has none, the plain letter where it lacks a letter (Å as A, ß as s), and ASCII stand-ins
+// for arrows and blocks.
 constexpr const char* kLatin1Rows[16] = {
     " ???◆???????????", "><??¶§??^v><??^v",  " !\"#$%&'()*+,-./", "0123456789:;<=>?",
     "@ABCDEFGHIJKLMNO", "PQRSTUVWXYZ[\\]^_", "`abcdefghijklmno",  "pqrstuvwxyz{|}~?",
-    "ÇüéâäàåçêëèïîìÄÅ", "ÉæÆôöòûùÿÖÜ¢£¥??",  "áíóúñÑªº¿?¬½¼¡«»",  "▒▒▒│┤┤┤┐┐┤│┐┘┘┘┐",
-    "└┴┬├─┼├├└┌┴┬├─┼┴", "┴┬┬└└┌┌┼┼┘┌#####",  "?ß?π??µ?????????",  "?±≥≤??÷?°··??²#\u00A0",
+    "ÇüéâäàåçêëèïîìÄÅ", "ÉæÆôöòûùÿÖÜ¢£¥?f",  "áíóúñÑªº¿?¬½¼¡«»",  "▒▒▒│┤┤┤┐┐┤│┐┘┘┘┐",
+    "└┴┬├─┼├├└┌┴┬├─┼┴", "┴┬┬└└┌┌┼┼┘┌#####",  "aßGπSsµtFOOd?fe?",  "?±≥≤??÷?°··?n²#\u00A0",
 };
 constexpr const char* kAsciiRows[16] = {
     " ???◆???????????", "><??????^v><??^v",  " !\"#$%&'()*+,-./", "0123456789:;<=>?",
     "@ABCDEFGHIJKLMNO", "PQRSTUVWXYZ[\\]^_", "`abcdefghijklmno",  "pqrstuvwxyz{|}~?",
-    "????????????????", "????????????£???",  "????????????????",  "▒▒▒│┤┤┤┐┐┤│┐┘┘┘┐",
-    "└┴┬├─┼├├└┌┴┬├─┼┴", "┴┬┬└└┌┌┼┼┘┌#####",  "???π????????????",  "?±≥≤????°··???# ",
+    "CueaaaaceeeiiiAA", "EaAooouuyOU?£??f",  "aiounNao????????",  "▒▒▒│┤┤┤┐┐┤│┐┘┘┘┐",
+    "└┴┬├─┼├├└┌┴┬├─┼┴", "┴┬┬└└┌┌┼┼┘┌#####",  "asGπSsutFOOd?fe?",  "?±≥≤????°··?n?# ",
 };
 // CP437 terminals get every byte as itself, apart from the control positions.
 constexpr const char* kCp437ControlRows[2] = {" ???????????????", "><??????^v><??^v"};
@@ -335,6 +337,83 @@ TEST(Renderer, RandomFramesStayExactInEachCharacterSet) {
       ExpectShows(terminal, video, renderer, c.glyph_of);
       ASSERT_FALSE(terminal.LineDrawing());
     }
+  }
+}
+
+// The colours each VGA colour goes out as, and the contrast a text keeps in 256 colours: the
+// WCAG contrast ratio of the entries sent (xterm's fixed cube and grey ramp values) is at least
+// the ratio the same attribute has on a VGA palette, for every foreground on every background.
+uint32_t Xterm256(int index) {
+  if (index >= 232) return 0x010101u * uint32_t(8 + 10 * (index - 232));
+  const int levels[6] = {0, 95, 135, 175, 215, 255};
+  const int i = index - 16;
+  return uint32_t(levels[i / 36] << 16 | levels[i / 6 % 6] << 8 | levels[i % 6]);
+}
+
+double RelativeLuminance(uint32_t rgb) {
+  double sum = 0;
+  const double weights[3] = {0.2126, 0.7152, 0.0722};
+  for (int k = 0; k < 3; ++k) {
+    const double c = double((rgb >> (16 - 8 * k)) & 0xFF) / 255.0;
+    sum += weights[k] * (c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+  }
+  return sum;
+}
+
+double ContrastRatio(uint32_t a, uint32_t b) {
+  const double la = RelativeLuminance(a), lb = RelativeLuminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST(Renderer, EachVgaColourInEachColourMode) {
+  const uint32_t vga[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                            0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                            0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+  const char* const ansi_fg[16] = {"30", "34", "32", "36", "31", "35", "33", "37",
+                                   "90", "94", "92", "96", "91", "95", "93", "97"};
+  const Renderer ansi(ColourMode::Ansi16), xterm(ColourMode::Ansi256),
+      truecolour(ColourMode::TrueColour);
+  for (int bg = 0; bg < 8; ++bg) {
+    for (int fg = 0; fg < 16; ++fg) {
+      SCOPED_TRACE(std::to_string(fg) + " on " + std::to_string(bg));
+      const uint8_t attr = uint8_t(fg | bg << 4);
+      const FakePen pen16 = FakeTerminal::PenFromSgr(ansi.SgrOf(attr));
+      EXPECT_EQ(pen16.fg, ansi_fg[fg]);
+      EXPECT_EQ(pen16.bg, std::to_string(40 + std::stoi(ansi_fg[bg]) - 30));
+      const FakePen exact = FakeTerminal::PenFromSgr(truecolour.SgrOf(attr));
+      auto rgb = [](uint32_t c) {
+        return "rgb" + std::to_string(c >> 16) + "," + std::to_string(c >> 8 & 0xFF) + "," +
+               std::to_string(c & 0xFF);
+      };
+      EXPECT_EQ(exact.fg, rgb(vga[fg]));
+      EXPECT_EQ(exact.bg, rgb(vga[bg]));
+      // 256 colours: fixed entries near the VGA colour, never the themeable first sixteen.
+      const FakePen pen256 = FakeTerminal::PenFromSgr(xterm.SgrOf(attr));
+      ASSERT_EQ(pen256.fg.rfind("idx", 0), 0u) << pen256.fg;
+      ASSERT_EQ(pen256.bg.rfind("idx", 0), 0u) << pen256.bg;
+      const int fg_index = std::stoi(pen256.fg.substr(3)),
+                bg_index = std::stoi(pen256.bg.substr(3));
+      ASSERT_GE(fg_index, 16);
+      ASSERT_GE(bg_index, 16);
+      for (const auto& [index, colour] : {std::pair{fg_index, vga[fg]}, {bg_index, vga[bg]}}) {
+        for (int shift : {16, 8, 0}) {
+          EXPECT_LE(std::abs(int(Xterm256(index) >> shift & 0xFF) - int(colour >> shift & 0xFF)),
+                    45)
+              << index;
+        }
+      }
+      EXPECT_GE(ContrastRatio(Xterm256(fg_index), Xterm256(bg_index)),
+                ContrastRatio(vga[fg], vga[bg]));
+    }
+  }
+  // The help texts and the F4 prompt on light grey in stock xterm's 16 colours measured 1.00
+  // to 1.26:1; on a VGA card and in 256 colours they read at about 1.9 to 2.3:1.
+  for (uint8_t attr : {0x7B, 0x7E, 0x7F, 0x7A}) {
+    const FakePen pen = FakeTerminal::PenFromSgr(xterm.SgrOf(attr));
+    EXPECT_GE(
+        ContrastRatio(Xterm256(std::stoi(pen.fg.substr(3))), Xterm256(std::stoi(pen.bg.substr(3)))),
+        1.8)
+        << int(attr);
   }
 }
 

@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <stdexcept>
@@ -20,6 +21,7 @@
 
 #include "platform/key_codes.h"
 #include "platform/renderer.h"
+#include "platform/terminfo.h"
 #include "unit/platform/fake_terminal.h"
 
 namespace vuvi {
@@ -152,7 +154,8 @@ TEST(TerminalConsole, StartsInRawModeOnTheAlternateScreenAndFinishesClean) {
   const std::string out = pty.ReadUntil("second line");
   const std::size_t leave = out.find("\x1b[?1049l");
   ASSERT_NE(leave, std::string::npos);
-  EXPECT_LT(out.find("\x1b[0 q"), leave);
+  // The terminal did not report its cursor style and no frame changed it: none is sent.
+  EXPECT_EQ(out.find(" q"), std::string::npos);
   EXPECT_LT(out.find("\x1b[?25h"), leave);
   EXPECT_LT(leave, out.find("Bye ☺"));
   EXPECT_EQ(out.find("\x1b[<u"), std::string::npos) << "kitty flags were never pushed";
@@ -232,7 +235,7 @@ TEST(TerminalConsole, PresentWritesTheRendererDiffOnlyWhenSomethingChanged) {
   auto console = StartOn(pty, kDeviceAttributes, &transcript);
   const VideoMemory frame = Frame("HELLO");
   const CursorState cursor{7, 2, 0x0607};
-  Renderer renderer;
+  Renderer renderer(console->Colours());
   const std::string expected = renderer.Render(frame, cursor);
   console->Present(frame, cursor);
   const std::string out = pty.ReadUntil(expected);
@@ -268,7 +271,7 @@ TEST(TerminalConsole, ResizeShowsANoticeWhileTooSmallThenTheScreenAgain) {
   raise(SIGWINCH);
   console->WaitForEvent(kPatienceMs);
   EXPECT_EQ(console->Columns(), 60);
-  pty.ReadUntil("keys are ignored until the window is at least 80×25");
+  pty.ReadUntil("80×25");
   // Frames drawn meanwhile wait for a terminal that can show them.
   console->Present(Frame("WORLD"), CursorState{1, 1, kHiddenCursor});
 
@@ -546,7 +549,7 @@ TEST(TerminalConsole, KeysWhileTheWindowIsTooSmallAreIgnored) {
   pty.Resize(79, 25);
   raise(SIGWINCH);
   console->WaitForEvent(kPatienceMs);
-  pty.ReadUntil("keys are ignored until the window is at least 80×25");
+  pty.ReadUntil("80×25");
   // Down, Alt-D, Esc, Enter, all typed blind.
   pty.Type(
       "\x1b[B\x1b"
@@ -572,7 +575,9 @@ TEST(TerminalConsole, CharacterSetsFollowTheLocaleTermAndChoice) {
   };
   const Case cases[] = {
       {"UTF-8 locale", "xterm", "UTF-8", std::nullopt, "─", "ä─", "\xc3\xa4", 0x84},
-      {"C locale", "xterm", "ANSI_X3.4-1968", std::nullopt, "\x1b(0q", "?-", "\xe4", key::AltD},
+      // ä in the C locale: shown as a, and typed it is no key at all (never the meta bit's
+      // Alt-D, which marks the user deleted).
+      {"C locale", "xterm", "ANSI_X3.4-1968", std::nullopt, "\x1b(0q", "a-", "\xe4z", 'z'},
       {"Latin-1 locale", "xterm", "ISO-8859-1", std::nullopt, "\x1b(0q", "\xe4-", "\xe4", 0x84},
       {"SyncTERM", "syncterm", "UTF-8", std::nullopt, "\xc4", "\x84\xc4", "\x84", 0x84},
       {"--charset cp437", "xterm", "UTF-8", Charset::Cp437, "\xc4", "\x84\xc4", "\x84", 0x84},
@@ -699,6 +704,263 @@ TEST(TerminalConsole, HandlersInstalledBeforeRunAfterTheTerminalIsRestored) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.exit_code);
     EXPECT_TRUE(SameSettings(pty.Settings(), original));
   }
+}
+
+std::unique_ptr<TerminalConsole> StartWith(Pty& pty, const std::string& reply,
+                                           const TerminalEnvironment& env,
+                                           const TerminalOptions& options = Patient()) {
+  std::string start;
+  std::thread answer = pty.Answer(reply, &start);
+  auto console = TerminalConsole::Start(options, pty.Slave(), pty.Slave(), env);
+  answer.join();
+  return console;
+}
+
+TEST(TerminalConsole, LettersOfAnEightBitLocaleNeverActAsKeysTheyAreNot) {
+  // Every byte from A0h and ESC + that byte, as a Latin-1 keyboard sends them in xterm under
+  // a Latin-1 and under the C locale. Each is a letter code page 437 has (typed as that
+  // letter), an Alt key no browse command uses (ESC + ä is Alt-'), or nothing; never an Alt
+  // command key (Alt-D, Alt-S, Alt-A, Alt-F, Alt-X), never Esc.
+  const std::pair<const char*, std::string> locales[] = {{"Latin-1", "ISO-8859-1"},
+                                                         {"C", "ANSI_X3.4-1968"}};
+  const std::vector<uint16_t> kUnusedAltKeys = {0x2800, 0x2700, 0x1A00};
+  for (const auto& [name, codeset] : locales) {
+    SCOPED_TRACE(name);
+    Pty pty;
+    TerminalEnvironment env = Xterm();
+    env.Codeset = codeset;
+    auto console = StartWith(pty, kDeviceAttributes, env);
+    const GlyphSet glyphs = GlyphSet::Locale(codeset);
+    for (int byte = 0xA0; byte <= 0xFF; ++byte) {
+      SCOPED_TRACE(byte);
+      const uint8_t letter = glyphs.HighBytes()[byte - 0x80];
+      for (bool with_esc : {false, true}) {
+        std::string typed = with_esc ? "\x1b" : "";
+        typed += static_cast<char>(byte);
+        pty.Type(typed + "!");  // the ! marks the end of what this byte gave
+        std::vector<uint16_t> keys = WaitForKeys(*console, letter != 0 && !with_esc ? 2 : 1);
+        while (keys.empty() || keys.back() != '!') {
+          const std::vector<uint16_t> more = WaitForKeys(*console, 1);
+          keys.insert(keys.end(), more.begin(), more.end());
+        }
+        keys.pop_back();
+        if (!with_esc) {
+          EXPECT_EQ(keys, letter != 0 ? std::vector<uint16_t>{letter} : std::vector<uint16_t>{});
+        } else {
+          ASSERT_LE(keys.size(), 1u);
+          if (!keys.empty()) {
+            EXPECT_NE(std::find(kUnusedAltKeys.begin(), kUnusedAltKeys.end(), keys[0]),
+                      kUnusedAltKeys.end())
+                << keys[0];
+          }
+        }
+      }
+    }
+    if (codeset == "ISO-8859-1") {
+      // The letters a Nordic keyboard has, as CP437 bytes.
+      pty.Type("\xe4\xf6\xe5\xc5\xd6\xc4\xfc\xe9");
+      EXPECT_EQ(WaitForKeys(*console, 8),
+                (std::vector<uint16_t>{0x84, 0x94, 0x86, 0x8F, 0x99, 0x8E, 0x81, 0x82}));
+    }
+  }
+}
+
+TEST(TerminalConsole, CursorStyleIsPutBackAsTheTerminalHadIt) {
+  const std::string answered = std::string("\x1bP1$r2 q\x1b\\") + kDeviceAttributes;
+  const std::string refused = std::string("\x1bP0$r\x1b\\") + kDeviceAttributes;
+  struct Case {
+    const char* name;
+    std::string reply;
+    bool cursor_shown;           // a frame shows the cursor (and so sets its shape)
+    std::string expected_reset;  // the cursor-style bytes on the way out; empty: none
+  };
+  const Case cases[] = {
+      {"answered, changed", answered, true, "\x1b[2 q"},
+      {"answered, unchanged", answered, false, "\x1b[2 q"},
+      {"refused, changed", refused, true, "\x1b[0 q"},
+      {"refused, unchanged", refused, false, ""},
+      {"unanswered, changed", kDeviceAttributes, true, "\x1b[0 q"},
+      {"unanswered, unchanged", kDeviceAttributes, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pty pty;
+    std::string start;
+    std::thread answer = pty.Answer(c.reply, &start);
+    auto console = TerminalConsole::Start(Patient(), pty.Slave(), pty.Slave(), Xterm());
+    answer.join();
+    start += OutputSoFar(pty);
+    testing::FakeTerminal terminal;
+    terminal.Feed(start);
+    EXPECT_EQ(terminal.Queries(),
+              (std::vector<std::string>{"kitty", "DECRQM 2026", "DECRQSS cursor style", "DA"}));
+    console->Present(Frame("X"),
+                     CursorState{3, 2, c.cursor_shown ? uint16_t{0x0407} : kHiddenCursor});
+    const std::string frame = OutputSoFar(pty);
+    console->Finish({"end"});
+    std::string out = pty.ReadUntil("end");
+    out = out.substr(0, out.find("\x1b[?1049l"));
+    std::string resets;
+    for (std::size_t at = out.find("\x1b["); at != std::string::npos;
+         at = out.find("\x1b[", at + 1)) {
+      const std::size_t q = out.find(" q", at);
+      if (q != std::string::npos && out.find_first_not_of("0123456789", at + 2) == q)
+        resets += out.substr(at, q + 2 - at);
+    }
+    EXPECT_EQ(resets, c.expected_reset);
+    EXPECT_EQ(frame.find(" q") != std::string::npos, c.cursor_shown);
+  }
+}
+
+TEST(TerminalConsole, CursorStyleIsPutBackOnSuspendToo) {
+  Pty pty;
+  pid_t pid = fork();
+  if (pid == 0) {
+    setpgid(0, 0);
+    auto console = TerminalConsole::Start(Patient(), pty.Slave(), pty.Slave(), Xterm());
+    console->Present(Frame("HELLO"), CursorState{3, 2, uint16_t{0x0407}});
+    raise(SIGTSTP);
+    _exit(0);
+  }
+  pty.ReadUntil("\x1b[c");
+  pty.Type(std::string("\x1bP1$r6 q\x1b\\") + kDeviceAttributes);
+  const std::string out = pty.ReadUntil("\x1b[?1049l");
+  EXPECT_NE(out.find("\x1b[6 q"), std::string::npos);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  kill(pid, SIGCONT);
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+}
+
+TEST(TerminalConsole, ColoursFollowTheTerminalAndTheChoice) {
+  struct Case {
+    const char* name;
+    std::string term, colorterm;
+    int terminfo_colours;
+    bool no_color;
+    std::optional<ColourMode> choice;
+    ColourMode expected;
+  };
+  const Case cases[] = {
+      {"xterm", "xterm", "", 8, false, std::nullopt, ColourMode::Ansi16},
+      {"TERM -256color", "xterm-256color", "", 0, false, std::nullopt, ColourMode::Ansi256},
+      {"terminfo 256", "foot", "", 256, false, std::nullopt, ColourMode::Ansi256},
+      {"COLORTERM", "xterm-256color", "truecolor", 256, false, std::nullopt,
+       ColourMode::TrueColour},
+      {"--colors 16", "xterm-256color", "truecolor", 256, false, ColourMode::Ansi16,
+       ColourMode::Ansi16},
+      {"--colors 256", "xterm", "", 8, false, ColourMode::Ansi256, ColourMode::Ansi256},
+      {"NO_COLOR wins", "xterm-256color", "", 256, true, ColourMode::Ansi256,
+       ColourMode::Monochrome},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pty pty;
+    TerminalEnvironment env = Xterm();
+    env.Term = c.term;
+    env.ColorTerm = c.colorterm;
+    env.TerminfoColours = c.terminfo_colours;
+    env.NoColor = c.no_color;
+    TerminalOptions options = Patient();
+    options.Colours = c.choice;
+    auto console = StartWith(pty, kDeviceAttributes, env, options);
+    EXPECT_EQ(console->Colours(), c.expected);
+  }
+  EXPECT_EQ(ParseColours("256"), ColourMode::Ansi256);
+  EXPECT_EQ(ParseColours("truecolor"), ColourMode::TrueColour);
+  EXPECT_EQ(ParseColours("88"), std::nullopt);
+  EXPECT_GE(TerminfoColours("xterm-256color"), 256);
+  EXPECT_EQ(TerminfoColours("no-such-terminal-type"), 0);
+}
+
+TEST(TerminalConsole, NamesUnderALocaleWithoutTheirLettersReadPlain) {
+  // "Åke Öberg" on a C-locale terminal, drawn through the renderer into the model terminal.
+  Pty pty;
+  TerminalEnvironment env = Xterm();
+  env.Codeset = "ANSI_X3.4-1968";
+  auto console = StartWith(pty, kDeviceAttributes, env);
+  console->Present(Frame("\x8f"
+                         "ke \x99"
+                         "berg \xe1"),
+                   CursorState{1, 1, kHiddenCursor});
+  testing::FakeTerminal terminal(80, 25, testing::FakeCharset::Ascii);
+  terminal.Feed(OutputSoFar(pty));
+  std::string shown;
+  for (int x = 3; x <= 13; ++x) shown += terminal.At(x, 2).glyph;
+  EXPECT_EQ(shown, "Ake Oberg s");
+}
+
+TEST(TerminalConsole, TheTooSmallNoticeStaysInsideTheWindowAtEverySize) {
+  Pty pty;
+  auto console = StartWith(pty, kDeviceAttributes, Xterm());
+  for (int columns = 20; columns <= 79; columns += 1) {
+    for (int rows : {3, 4, 5, 10, 24}) {
+      SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows));
+      pty.Resize(columns, rows);
+      raise(SIGWINCH);
+      console->WaitForEvent(kPatienceMs);
+      ASSERT_EQ(console->Columns(), columns);
+      const std::string out = OutputSoFar(pty);
+      testing::FakeTerminal terminal(columns, rows);
+      terminal.Feed(out);  // fails on any write outside the window or a scroll
+      std::string text;
+      for (int y = 1; y <= rows; ++y) {
+        std::string line;
+        for (int x = 1; x <= columns; ++x) line += terminal.At(x, y).glyph;
+        line.erase(line.find_last_not_of(' ') + 1);
+        if (!line.empty()) text += (text.empty() ? "" : " ") + line;
+      }
+      EXPECT_NE(text.find("80×25"), std::string::npos) << text;
+      EXPECT_NE(text.find("small"), std::string::npos) << text;
+      if (columns >= 52 && rows >= 2) {
+        EXPECT_NE(text.find("keys are ignored"), std::string::npos);
+      }
+    }
+  }
+}
+
+TEST(TerminalConsole, APasteWhoseEndNeverComesEndsAfterSilence) {
+  Pty pty;
+  auto console = StartWith(pty, kDeviceAttributes, Xterm());
+  pty.Type("\x1b[200~ab\x1b[20");  // the end cut off after its first bytes
+  EXPECT_EQ(WaitForKeys(*console, 2),
+            (std::vector<uint16_t>{key::PastedChar('a'), key::PastedChar('b')}));
+  // Silence: the paste ends by itself; what follows are keys again, Esc among them.
+  console->WaitForEvent(2 * kPasteSilenceMs);
+  pty.Type("q\x1b");
+  EXPECT_EQ(WaitForKeys(*console, 2), (std::vector<uint16_t>{'q', key::Esc}));
+}
+
+TEST(TerminalConsole, EscDelaySetsHowLongAnEscWaitsForTheRestOfItsSequence) {
+  // An Up arrow whose bytes arrive 150 ms apart, as over a slow connection.
+  struct Case {
+    int delay_ms;
+    std::vector<uint16_t> keys;
+  };
+  const Case cases[] = {{kDefaultEscapeDelayMs, {key::Esc, '[', 'A'}}, {400, {key::Up}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.delay_ms);
+    Pty pty;
+    TerminalEnvironment env = Xterm();
+    env.EscapeDelayMs = c.delay_ms;
+    auto console = StartWith(pty, kDeviceAttributes, env);
+    pty.Type("\x1b");
+    WaitUntilReadable(pty.Slave());
+    console->WaitForEvent(150);
+    pty.Type("[A");
+    EXPECT_EQ(WaitForKeys(*console, c.keys.size()), c.keys);
+  }
+  EXPECT_EQ(ParseEscapeDelay("300"), 300);
+  EXPECT_EQ(ParseEscapeDelay("0"), 0);
+  EXPECT_EQ(ParseEscapeDelay("fast"), std::nullopt);
+  EXPECT_EQ(ParseEscapeDelay(nullptr), std::nullopt);
+}
+
+TEST(WrapText, WrapsAtBlanksAndCutsOnlyWhatDoesNotFit) {
+  EXPECT_EQ(WrapText(U"aa bb cc", 5, 3), (std::vector<std::u32string>{U"aa bb", U"cc"}));
+  EXPECT_EQ(WrapText(U"abcdefgh", 3, 5), (std::vector<std::u32string>{U"abc", U"def", U"gh"}));
+  EXPECT_EQ(WrapText(U"aa bb cc", 2, 2), (std::vector<std::u32string>{U"aa", U"bb"}));
 }
 
 }  // namespace
