@@ -25,6 +25,13 @@ constexpr FieldSpan kExtraFields[] = {
     {"LanguageFile", 250, 9}, {"ExpireDate", 259, 9},   {"Spare268", 268, 416},
 };
 
+// The bytes behind LastCaller are the BBS's own totals: one unit the editor never changes.
+constexpr FieldSpan kSystemInfoFields[] = {
+    {"TotalCalls", 0, 4},
+    {"LastCaller", 4, 36},
+    {"Rest40", 40, 128},
+};
+
 }  // namespace
 
 std::span<const FieldSpan> UserRecordLayout() {
@@ -33,6 +40,10 @@ std::span<const FieldSpan> UserRecordLayout() {
 
 std::span<const FieldSpan> ExtraRecordLayout() {
   return kExtraFields;
+}
+
+std::span<const FieldSpan> SystemInfoLayout() {
+  return kSystemInfoFields;
 }
 
 }  // namespace vuvi

@@ -1,6 +1,6 @@
 #pragma once
-// The byte ranges of the user and extra records, field by field, spare ranges included: what a
-// write merges as units when the BBS changed the same record meanwhile.
+// The byte ranges of the user and extra records and of SYSINFO.BBS, field by field, spare ranges
+// included: what a write merges as units when the BBS changed the same record meanwhile.
 
 #include <cstdint>
 #include <span>
@@ -13,8 +13,9 @@ struct FieldSpan {
   uint16_t Size;
 };
 
-// Both tables cover their record exactly once, in offset order.
+// Each table covers its record exactly once, in offset order.
 std::span<const FieldSpan> UserRecordLayout();
 std::span<const FieldSpan> ExtraRecordLayout();
+std::span<const FieldSpan> SystemInfoLayout();
 
 }  // namespace vuvi

@@ -44,6 +44,8 @@ struct Session {
   UserRecord StoredUser;
   ExtraUserRecord StoredExtra;
   SystemInfo SysInfo;
+  // SYSINFO.BBS as read at start-up or written last: what the calls command merges against.
+  SystemInfo StoredSysInfo;
   MessageInfo MsgInfo;
   MainConfig Config;
   ExtraConfig WConfig;

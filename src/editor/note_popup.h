@@ -1,0 +1,18 @@
+#pragma once
+// The popup that tells the sysop what became of a write: a titled box of wrapped lines that
+// stays open until a key is pressed.
+
+#include <string>
+#include <vector>
+
+#include "screen/screen.h"
+
+namespace vuvi {
+
+// Shows the texts (each wrapped at blanks to the popup's width) and waits for a key.
+void ShowNote(Screen& screen, const char* title, const std::vector<std::string>& texts);
+
+// Appends the names, comma separated and indented, as lines of the popup's width.
+void AppendNameLines(std::vector<std::string>& lines, const std::vector<const char*>& names);
+
+}  // namespace vuvi
