@@ -1,6 +1,7 @@
 #include "data/system_files.h"
 
 #include <array>
+#include <optional>
 #include <span>
 
 #include "platform/errors.h"
@@ -28,8 +29,11 @@ void ReadSystemRecord(const std::string& dir, const char* name, std::span<uint8_
     return;
   }
   if (!file.IsRegular()) throw NotRegularFileError(path);
-  if (!file.Read(0, bytes) && writtenBack && file.Count() > 0) {
-    throw RunTimeError(kErrDiskRead, "read", path);
+  // A short file reads as its bytes and zeros; a read that fails, even of a short file, is
+  // no such file.
+  if (!file.ReadPart(0, bytes)) {
+    std::fill(bytes.begin(), bytes.end(), 0);
+    if (writtenBack) throw RunTimeError(kErrDiskRead, "read", path);
   }
 }
 
@@ -51,11 +55,11 @@ bool ReadConfig(const std::string& dir, const char* name, std::span<uint8_t> byt
 // Returns the size it had.
 uint64_t CompleteRecord(RecordFile& file) {
   std::array<uint8_t, SystemInfo::kSize> bytes{};
-  const uint64_t held = file.ByteSize();
-  (void)file.Read(0, bytes);
-  std::fill(bytes.begin() + static_cast<ptrdiff_t>(held), bytes.end(), 0);
+  const std::optional<size_t> held = file.ReadPart(0, bytes);
+  if (!held) throw RunTimeError(kErrDiskRead, "read", file.Path());
+  std::fill(bytes.begin() + static_cast<ptrdiff_t>(*held), bytes.end(), 0);
   file.Write(0, bytes);
-  return held;
+  return *held;
 }
 
 }  // namespace

@@ -219,6 +219,15 @@ void RecordFile::TruncateTo(uint64_t size) {
   }
 }
 
+std::optional<size_t> RecordFile::ReadPart(uint32_t n, std::span<uint8_t> out) const {
+  if (fd_ < 0) return std::nullopt;
+  int err = 0;
+  const off_t offset = static_cast<off_t>(n) * record_size_;
+  const size_t got = ReadAll(fd_, out.data(), out.size(), offset, err);
+  if (err != 0) return std::nullopt;
+  return got;
+}
+
 bool RecordFile::TryTruncateTo(uint64_t size) {
   if (fd_ < 0) return false;
   while (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {

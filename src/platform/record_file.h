@@ -75,6 +75,9 @@ class RecordFile {
   // Reads record n whole (out.size() bytes at n x record size); false when it cannot deliver
   // the whole record (past the end, short). Bytes of a short read are left in out.
   bool Read(uint32_t n, std::span<uint8_t> out) const;
+  // Reads what the file holds of record n into out, up to out.size() bytes: the number of
+  // bytes read (fewer at the end of the file), or nullopt when the read itself failed.
+  std::optional<size_t> ReadPart(uint32_t n, std::span<uint8_t> out) const;
   // Writes record n whole; false on failure (errno kept in LastError()). A write that stops
   // part way puts the bytes it covered back as they were (and cuts away what it appended), so
   // the file holds the old record or the new one, never a mix.
