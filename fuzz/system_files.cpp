@@ -84,10 +84,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   FUZZ_CHECK(extra.AccessPassword().size() < ExtraConfig::kSize - ExtraConfig::kPasswordOffset);
 
-  // The calls command's write.
+  // The calls command's write, merged against the record as read: nothing changed the file
+  // since, so the sysop's record is what is written.
+  SystemInfo stored = info;
   info.SetTotalCalls(static_cast<int32_t>(static_cast<uint32_t>(info.TotalCalls()) + 1));
   info.SetLastCaller("Fuzz Caller");
-  WriteSystemInfo(dir.Path(), info);
+  const SystemInfo mine = info;
+  FUZZ_CHECK(WriteSystemInfo(dir.Path(), info, stored, 0).Written());
+  FUZZ_CHECK(info.Bytes == mine.Bytes && stored.Bytes == mine.Bytes);
   const std::vector<uint8_t> written = ReadFile(dir, "SYSINFO.BBS");
   FUZZ_CHECK(HoldsRecord(written, info));
   FUZZ_CHECK(written.size() == SystemInfo::kSize);

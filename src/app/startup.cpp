@@ -95,6 +95,19 @@ void OpenUserFile(Session& session, RecordFile& file, const std::string& name, u
   throw ProgramExit{0};
 }
 
+// Runs the reading of the system and configuration files. One that is no regular file (a pipe
+// would hold the start-up until someone writes to it) ends the program with a message naming
+// it; the exit code is the run-time error number of a file that may not be opened.
+template <typename Read>
+void ReadSystemFiles(Session& session, Read read) {
+  try {
+    read();
+  } catch (const NotRegularFileError& error) {
+    WriteLine(session.screen, "Error! " + error.File + " is not a regular file; it is not read.");
+    throw ProgramExit{error.Code};
+  }
+}
+
 // The first argument, when it is a record number from 1 to the last record.
 uint16_t StartRecord(const std::vector<std::string>& args, uint16_t recordCount) {
   if (args.empty()) return 0;
@@ -113,12 +126,15 @@ void StartUp(Session& session, const std::string& wren, const std::vector<std::s
 
   session.SysInfo = SystemInfo{};
   session.MsgInfo = MessageInfo{};
-  ReadSystemInfo(session.store.SystemDir, session.SysInfo);
-  ReadMessageInfo(session.store.SystemDir, session.MsgInfo);
+  ReadSystemFiles(session, [&session] {
+    ReadSystemInfo(session.store.SystemDir, session.SysInfo);
+    ReadMessageInfo(session.store.SystemDir, session.MsgInfo);
+  });
+  session.StoredSysInfo = session.SysInfo;
   OpenHelpFile(session);
 
   screen.LastKeyBar = 0;
-  ReadConfiguration(session);
+  ReadSystemFiles(session, [&session] { ReadConfiguration(session); });
 
   if (!session.WConfig.AccessPassword().empty()) {
     screen.PasswordMode = true;

@@ -30,18 +30,23 @@ std::string PasswordCase(const std::string& text) {
   return out;
 }
 
-// What follows the editor of the fields whose neighbours on the page depend on them.
-void AfterField(Session& session, int number) {
+// What follows the editor of the fields whose neighbours on the page depend on them. The
+// name and password rules apply only to a value the sysop changed: one passed over keeps its
+// bytes as stored.
+void AfterField(Session& session, int number, bool changed) {
   switch (number) {
     case kNameField: {
-      UserStore& store = session.store;
-      RenameUser(store.User, store.HasExtra() ? &store.Extra : nullptr,
-                 CapitalizeName(store.User.Name()));
+      if (changed) {
+        UserStore& store = session.store;
+        RenameUser(store.User, store.HasExtra() ? &store.Extra : nullptr,
+                   CapitalizeName(store.User.Name()));
+      }
       ShowField(session, EditField(kNameField), kValueAttr);
       break;
     }
     case kPasswordField:
-      session.store.User.SetPassword(PasswordCase(session.store.User.Password()));
+      if (changed) session.store.User.SetPassword(PasswordCase(session.store.User.Password()));
+      // Shown as stars again after it was edited in plain text.
       ShowField(session, EditField(kPasswordField), kValueAttr);
       break;
     case kBirthdayField:
@@ -53,6 +58,23 @@ void AfterField(Session& session, int number) {
     default:
       break;
   }
+}
+
+// Stores an editor's result only when it differs from the value the editor showed, so that a
+// field passed over or re-entered unchanged keeps its stored bytes (a date that is no valid
+// date, an empty time, the bytes behind a text) and the merged write keeps what the BBS wrote
+// there meanwhile. Returns whether the field changed.
+bool StoreText(Session& session, const RecordField& field, const std::string& shown,
+               const std::string& edited) {
+  if (edited == shown) return false;
+  field.SetText(session, edited);
+  return true;
+}
+
+bool StoreNumber(Session& session, const RecordField& field, int32_t shown, int32_t edited) {
+  if (edited == shown) return false;
+  field.SetNumber(session, edited);
+  return true;
 }
 
 // Runs the editor of one field and stores its result. Extra fields of a user without an
@@ -69,33 +91,55 @@ void EditOneField(Session& session, int number) {
   }
   Screen& screen = session.screen;
   const int column = field.Column, row = field.Row;
+  bool changed = false;
   switch (field.Kind) {
-    case FieldKind::Text:
-      field.SetText(session, EditText(screen, input, column, row, field.MaxLength, field.EditWidth,
-                                      field.GetText(session)));
-      break;
-    case FieldKind::Number:
-      field.SetNumber(session, EditNumber(screen, input, column, row, field.EditWidth, field.Min,
-                                          field.Max, field.GetNumber(session)));
-      break;
-    case FieldKind::Date:
-      field.SetText(session, EditDateField(screen, input, column, row, field.GetText(session)));
-      break;
-    case FieldKind::Time:
-      field.SetText(session, EditTimeField(screen, input, column, row, field.GetText(session)));
-      break;
-    case FieldKind::Letter: {
-      // A blank is stored as no protocol; a letter upper-cased.
-      const char letter =
-          EditLetter(screen, input, column, row, static_cast<char>(field.GetNumber(session)));
-      field.SetNumber(session, letter == ' ' ? 0 : static_cast<uint8_t>(UpCaseAscii(letter)));
+    case FieldKind::Text: {
+      const std::string text = field.GetText(session);
+      changed =
+          StoreText(session, field, text,
+                    EditText(screen, input, column, row, field.MaxLength, field.EditWidth, text));
       break;
     }
-    case FieldKind::Sex:
-      field.SetNumber(session, EditSex(screen, input, column, row, field.GetNumber(session) != 0));
+    case FieldKind::Number: {
+      const int32_t value = field.GetNumber(session);
+      changed = StoreNumber(
+          session, field, value,
+          EditNumber(screen, input, column, row, field.EditWidth, field.Min, field.Max, value));
       break;
+    }
+    case FieldKind::Date: {
+      // The editor shows the stored text as a date; what it returns for that shown date is
+      // the unchanged value, whatever the stored text was.
+      const std::string stored = field.GetText(session);
+      changed = StoreText(session, field, StoredDate(ShownDate(stored)),
+                          EditDateField(screen, input, column, row, stored));
+      break;
+    }
+    case FieldKind::Time: {
+      const std::string stored = field.GetText(session);
+      changed = StoreText(session, field, NormalizeTime(stored),
+                          EditTimeField(screen, input, column, row, stored));
+      break;
+    }
+    case FieldKind::Letter: {
+      // A blank is stored as no protocol; a letter upper-cased. The letter shown is the stored
+      // one upper-cased, so a stored lower-case letter passed over is kept as it is.
+      const auto storedLetter = [](char c) {
+        return c == ' ' ? 0 : static_cast<int32_t>(static_cast<uint8_t>(UpCaseAscii(c)));
+      };
+      const char value = static_cast<char>(field.GetNumber(session));
+      const char letter = EditLetter(screen, input, column, row, value);
+      changed = StoreNumber(session, field, storedLetter(value), storedLetter(letter));
+      break;
+    }
+    case FieldKind::Sex: {
+      const int32_t value = field.GetNumber(session);
+      changed = StoreNumber(session, field, value,
+                            EditSex(screen, input, column, row, value != 0) ? 1 : 0);
+      break;
+    }
   }
-  AfterField(session, number);
+  AfterField(session, number, changed);
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "data/merged_write.h"
+#include "editor/note_popup.h"
 #include "editor/record_display.h"
 #include "editor/record_fields.h"
 #include "input/field_editors.h"
@@ -56,6 +59,35 @@ std::optional<int32_t> SecurityFromText(std::string_view text) {
 // Draws a field of page 1 again after a one-key change; the other page shows it later.
 void RedrawOnPageOne(Session& session, int field) {
   if (session.ScreenPage == 1) ShowField(session, EditField(field), 0x07);
+}
+
+// Writes the calls command's values into SYSINFO.BBS, merged with what the BBS wrote there
+// since it was read, and tells of a refused write or of fields both sides changed.
+void SaveSystemTotals(Session& session) {
+  const MergedWrite write = WriteSystemInfo(session.store.SystemDir, session.SysInfo,
+                                            session.StoredSysInfo, session.store.LockWaitMs);
+  std::vector<std::string> notes;
+  switch (write.Refusal) {
+    case WriteRefusal::FileGone:
+    case WriteRefusal::RecordMissing:
+      notes.push_back("SYSINFO.BBS is no longer in " + session.store.SystemDir +
+                      "; nothing was written.");
+      break;
+    case WriteRefusal::LockTimedOut:
+      notes.push_back("SYSINFO.BBS stayed locked by another program; nothing was written.");
+      break;
+    case WriteRefusal::RecordMoved:  // SYSINFO.BBS has one record: no identity to lose
+    case WriteRefusal::None:
+      break;
+  }
+  if (!write.Merge.Overwritten.empty()) {
+    notes.push_back("The BBS changed these fields of SYSINFO.BBS meanwhile;");
+    notes.push_back("your values were saved over them:");
+    AppendNameLines(notes, write.Merge.Overwritten);
+  }
+  // Totals the BBS wrote meanwhile are part of the record now: the page shows what is stored.
+  if (write.Merge.TookStored && session.ScreenPage == 2) ShowRecord(session);
+  if (!notes.empty()) ShowNote(session.screen, write.Written() ? " Saved " : " Error! ", notes);
 }
 
 }  // namespace
@@ -125,17 +157,21 @@ void EditSystemTotals(Session& session) {
   uint8_t answer = kAnswerCancel;
   while (answer == kAnswerCancel) {
     session.CurrentField = static_cast<uint8_t>(item);
+    // A value is stored only when the editor returns another one than it showed: a value
+    // passed over keeps its bytes, and the merge keeps what the BBS wrote there meanwhile.
     if (item == 1) {
-      session.SysInfo.SetTotalCalls(
-          EditLongNumber(screen, input, 0, kMaxTotalCalls, session.SysInfo.TotalCalls(), 37, 19));
+      const int32_t shown = session.SysInfo.TotalCalls();
+      const int32_t calls = EditLongNumber(screen, input, 0, kMaxTotalCalls, shown, 37, 19);
+      if (calls != shown) session.SysInfo.SetTotalCalls(calls);
     } else {
-      session.SysInfo.SetLastCaller(
-          EditLine(screen, input, 37, 20, 35, 35, kFieldAttr, session.SysInfo.LastCaller()));
+      const std::string shown = session.SysInfo.LastCaller();
+      std::string caller = EditLine(screen, input, 37, 20, 35, 35, kFieldAttr, shown);
+      if (caller != shown) session.SysInfo.SetLastCaller(caller);
     }
     switch (input.EditExit) {
       case kExitEsc:
         answer = AskConfirm(screen, kConfirmSave);
-        if (answer == kAnswerYes) WriteSystemInfo(session.store.SystemDir, session.SysInfo);
+        if (answer == kAnswerYes) SaveSystemTotals(session);
         break;
       case kExitPrevious:
       case kExitNext:

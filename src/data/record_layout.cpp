@@ -97,6 +97,13 @@ constexpr FieldSpan kExtraFields[] = {
     Spare("Spare268", 268, 416),
 };
 
+// The bytes behind LastCaller are the BBS's own totals: one unit the editor never changes.
+constexpr FieldSpan kSystemInfoFields[] = {
+    Number("TotalCalls", 0, 4, T::Int32, 0, 2147483647, O::User),
+    Text("LastCaller", 4, 36),
+    Spare("Rest40", 40, 128),
+};
+
 }  // namespace
 
 std::span<const FieldSpan> UserRecordLayout() {
@@ -111,6 +118,10 @@ const FieldSpan* FindField(std::span<const FieldSpan> layout, std::string_view n
   const auto found = std::find_if(layout.begin(), layout.end(),
                                   [name](const FieldSpan& field) { return field.Name == name; });
   return found == layout.end() ? nullptr : &*found;
+}
+
+std::span<const FieldSpan> SystemInfoLayout() {
+  return kSystemInfoFields;
 }
 
 }  // namespace vuvi

@@ -1,8 +1,8 @@
 #pragma once
-// The record schema of USERS.BBS and WUSERS.BBS: every field once, with its byte range, what it
-// holds, the values a writer may give it and who owns it. The typed accessors, the merged write,
-// the command line's encoding, the page field tables and the search all read this table or are
-// tested against it.
+// The record schema of USERS.BBS, WUSERS.BBS and SYSINFO.BBS: every field once, with its byte
+// range, what it holds, the values a writer may give it and who owns it. The typed accessors,
+// the merged write, the command line's encoding, the page field tables and the search all read
+// this table or are tested against it.
 
 #include <cstdint>
 #include <span>
@@ -47,9 +47,10 @@ struct FieldSpan {
   uint16_t Capacity() const { return static_cast<uint16_t>(Size - 1); }
 };
 
-// Both tables cover their record exactly once, in offset order.
+// Each table covers its record exactly once, in offset order.
 std::span<const FieldSpan> UserRecordLayout();
 std::span<const FieldSpan> ExtraRecordLayout();
+std::span<const FieldSpan> SystemInfoLayout();
 
 // The field of that name, or nullptr.
 const FieldSpan* FindField(std::span<const FieldSpan> layout, std::string_view name);

@@ -1,5 +1,7 @@
 #include "data/system_files.h"
 
+#include <array>
+#include <optional>
 #include <span>
 
 #include "platform/errors.h"
@@ -13,7 +15,8 @@ namespace {
 // the part a short file does not hold, reads as zeros. Other failures are silent too, unless
 // the record is written back whole later (SYSINFO.BBS by the calls command): zeros taken for
 // totals the disk failed to deliver would be written over the BBS's real ones, so such a
-// failure ends the program with a run-time error instead.
+// failure ends the program with a run-time error instead. A file that is no regular file is
+// refused (NotRegularFileError), whichever it is.
 void ReadSystemRecord(const std::string& dir, const char* name, std::span<uint8_t> bytes,
                       bool writtenBack) {
   std::fill(bytes.begin(), bytes.end(), 0);
@@ -25,8 +28,12 @@ void ReadSystemRecord(const std::string& dir, const char* name, std::span<uint8_
     if (writtenBack && !missing) throw RunTimeError(error, "open", path);
     return;
   }
-  if (!file.Read(0, bytes) && writtenBack && file.Count() > 0) {
-    throw RunTimeError(kErrDiskRead, "read", path);
+  if (!file.IsRegular()) throw NotRegularFileError(path);
+  // A short file reads as its bytes and zeros; a read that fails, even of a short file, is
+  // no such file.
+  if (!file.ReadPart(0, bytes)) {
+    std::fill(bytes.begin(), bytes.end(), 0);
+    if (writtenBack) throw RunTimeError(kErrDiskRead, "read", path);
   }
 }
 
@@ -38,8 +45,21 @@ bool ReadConfig(const std::string& dir, const char* name, std::span<uint8_t> byt
   RecordFile file;
   std::string path = ResolvePath(dir, name);
   if (!file.OpenReadOnly(path, static_cast<uint32_t>(bytes.size()))) return false;
+  if (!file.IsRegular()) throw NotRegularFileError(path);
   if (!file.Read(0, bytes)) throw RunTimeError(kErrDiskRead, "read", path);
   return true;
+}
+
+// A new or cut-short SYSINFO.BBS is filled up to one whole record with zeros behind the bytes
+// it holds (which is how start-up reads it), so that the merged write has a record to merge.
+// Returns the size it had.
+uint64_t CompleteRecord(RecordFile& file) {
+  std::array<uint8_t, SystemInfo::kSize> bytes{};
+  const std::optional<size_t> held = file.ReadPart(0, bytes);
+  if (!held) throw RunTimeError(kErrDiskRead, "read", file.Path());
+  std::fill(bytes.begin() + static_cast<ptrdiff_t>(*held), bytes.end(), 0);
+  file.Write(0, bytes);
+  return *held;
 }
 
 }  // namespace
@@ -68,16 +88,29 @@ bool ReadExtraConfig(ExtraConfig& config) {
   return ReadExtraConfig("", config);
 }
 
-void WriteSystemInfo(const std::string& systemDir, const SystemInfo& info) {
+MergedWrite WriteSystemInfo(const std::string& systemDir, SystemInfo& info, SystemInfo& stored,
+                            int lockWaitMs) {
   std::string path = ResolvePath(systemDir, "SYSINFO.BBS");
   RecordFile file;
   int error = 0;
   // Written over in place, never truncated first: the BBS keeps reading the same file, and a
   // failed write leaves the old totals rather than an empty one.
   if (!file.OpenOrCreate(path, SystemInfo::kSize, &error)) throw RunTimeError(error, "open", path);
-  file.Write(0, info.Bytes);
+  if (!file.IsRegular()) throw NotRegularFileError(path);
+  const bool completed = !file.Holds(0);
+  const uint64_t sizeBefore = completed ? CompleteRecord(file) : 0;
+  MergedWrite write;
+  try {
+    write = WriteMergedRecord(file, 0, SystemInfoLayout(), info.Bytes, stored.Bytes, lockWaitMs);
+  } catch (const RunTimeError&) {
+    // A failed write leaves the file as it was found, not completed with zeros.
+    if (completed) (void)file.TryTruncateTo(sizeBefore);
+    throw;
+  }
+  if (completed && !write.Written()) (void)file.TryTruncateTo(sizeBefore);
   // Only then is whatever lay behind the record cut away.
-  file.TruncateTo(SystemInfo::kSize);
+  if (write.Written()) file.TruncateTo(SystemInfo::kSize);
+  return write;
 }
 
 }  // namespace vuvi

@@ -10,7 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "data/merged_write.h"
 #include "data/record_bytes.h"
+#include "platform/errors.h"
 
 namespace vuvi {
 
@@ -98,7 +100,21 @@ bool ReadExtraConfig(ExtraConfig& config);
 bool ReadMainConfig(const std::string& workDir, MainConfig& config);
 bool ReadExtraConfig(const std::string& workDir, ExtraConfig& config);
 
-// Replaces SYSINFO.BBS in systemDir with info (created anew). Failures throw RunTimeError.
-void WriteSystemInfo(const std::string& systemDir, const SystemInfo& info);
+// A system or configuration file that is there but is no regular file (a directory, a pipe, a
+// device): it is refused unread, since a pipe would hold the program until someone writes.
+class NotRegularFileError : public RunTimeError {
+ public:
+  explicit NotRegularFileError(const std::string& path)
+      : RunTimeError(kErrAccessDenied, "open", path) {}
+};
+
+// Writes SYSINFO.BBS in systemDir, which the BBS rewrites while the editor runs: info (the
+// sysop's values) is merged field by field against stored (the record as read at start-up or
+// written last) with what the file holds now, so the BBS's totals written meanwhile are kept
+// unless the sysop changed the same field. The merged record ends in both info and stored.
+// A missing file is created; a file shorter than the record reads as its bytes and zeros, one
+// longer is cut to the record. Failures throw RunTimeError.
+MergedWrite WriteSystemInfo(const std::string& systemDir, SystemInfo& info, SystemInfo& stored,
+                            int lockWaitMs);
 
 }  // namespace vuvi

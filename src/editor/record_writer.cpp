@@ -6,6 +6,7 @@
 #include "data/merged_write.h"
 #include "data/record_bytes.h"
 #include "data/record_layout.h"
+#include "editor/note_popup.h"
 #include "editor/record_display.h"
 #include "editor/record_loading.h"
 #include "editor/session.h"
@@ -17,52 +18,6 @@
 
 namespace vuvi {
 namespace {
-
-constexpr uint8_t kNoteAttr = 0x70;
-constexpr size_t kNoteWidth = 66;
-
-// Each text as lines of at most kNoteWidth characters, broken at the last blank that fits (a
-// longer word, such as a path, is cut).
-std::vector<std::string> Wrapped(const std::vector<std::string>& texts) {
-  std::vector<std::string> lines;
-  for (std::string text : texts) {
-    while (text.size() > kNoteWidth) {
-      size_t cut = text.rfind(' ', kNoteWidth);
-      if (cut == std::string::npos || cut == 0) cut = kNoteWidth;
-      lines.push_back(text.substr(0, cut));
-      text.erase(0, text[cut] == ' ' ? cut + 1 : cut);
-    }
-    lines.push_back(text);
-  }
-  return lines;
-}
-
-// A popup with the texts, left open until a key is pressed.
-void ShowNote(Screen& screen, const char* title, const std::vector<std::string>& texts) {
-  const std::vector<std::string> lines = Wrapped(texts);
-  const int rows = static_cast<int>(lines.size()) + 1;
-  OpenPopup(screen, 5, 8, 76, 9 + rows, title, kNoteAttr, kNoteAttr);
-  screen.TextAttr = kNoteAttr;
-  ClearWindow(screen);
-  for (const std::string& line : lines) WriteLine(screen, line);
-  PressAnyKey(screen, kNoteAttr);
-  ClosePopup(screen);
-}
-
-// The names, comma separated, broken into lines of the popup's width.
-void AppendNameLines(std::vector<std::string>& lines, const std::vector<const char*>& names) {
-  std::string line = " ";
-  for (size_t i = 0; i < names.size(); ++i) {
-    std::string name = names[i];
-    if (i + 1 < names.size()) name += ",";
-    if (line.size() > 1 && line.size() + 1 + name.size() > kNoteWidth) {
-      lines.push_back(line);
-      line = " ";
-    }
-    line += " " + name;
-  }
-  lines.push_back(line);
-}
 
 std::string GoneText(const Session& session, const std::string& fileName) {
   return fileName + " is no longer in " + session.store.SystemDir + "; nothing was written.";
@@ -137,21 +92,11 @@ std::vector<std::string> Notes(const Session& session, const StoreWrite& write) 
 // may try again (the values are still in the buffers) or give up.
 bool TryAgainAfterLock(Session& session, const StoreWrite& write) {
   Screen& screen = session.screen;
-  const std::vector<std::string> lines = Wrapped(
+  OpenNote(
+      screen, " Error! ",
       {std::string(write.FileName) + " record " + IntToStr(static_cast<int32_t>(write.Record)) +
            " stayed locked by another program; nothing was written.",
        "", "Try again (Y/n)?"});
-  const int rows = static_cast<int>(lines.size()) + 1;
-  OpenPopup(screen, 5, 8, 76, 9 + rows, " Error! ", kNoteAttr, kNoteAttr);
-  screen.TextAttr = kNoteAttr;
-  ClearWindow(screen);
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (i + 1 < lines.size()) {
-      WriteLine(screen, lines[i]);
-    } else {
-      WriteText(screen, lines[i]);
-    }
-  }
   bool again = false;
   for (;;) {
     const uint16_t code = GetKey(screen);

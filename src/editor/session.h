@@ -38,6 +38,8 @@ struct Session {
   std::string WorkDir;
 
   SystemInfo SysInfo;
+  // SYSINFO.BBS as read at start-up or written last: what the calls command merges against.
+  SystemInfo StoredSysInfo;
   MessageInfo MsgInfo;
   MainConfig Config;
   ExtraConfig WConfig;

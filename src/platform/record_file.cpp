@@ -153,7 +153,7 @@ bool RecordFile::Open(const std::string& path, uint32_t recordSize, int* error) 
 }
 
 bool RecordFile::OpenReadOnly(const std::string& path, uint32_t recordSize, int* error) {
-  return OpenWithFlags(path, recordSize, O_RDONLY, error);
+  return OpenWithFlags(path, recordSize, O_RDONLY | O_NONBLOCK, error);
 }
 
 bool RecordFile::OpenOrCreate(const std::string& path, uint32_t recordSize, int* error) {
@@ -188,6 +188,11 @@ void RecordFile::Close() {
   fd_ = -1;
 }
 
+bool RecordFile::IsRegular() const {
+  struct stat st {};
+  return fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 uint64_t RecordFile::ByteSize() const {
   if (fd_ < 0) throw RunTimeError(kErrFileNotOpen, "size", path_);
   struct stat st {};
@@ -212,6 +217,23 @@ void RecordFile::TruncateTo(uint64_t size) {
   while (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
     if (errno != EINTR) throw RunTimeError(WriteErrorNumber(errno), "truncate", path_);
   }
+}
+
+std::optional<size_t> RecordFile::ReadPart(uint32_t n, std::span<uint8_t> out) const {
+  if (fd_ < 0) return std::nullopt;
+  int err = 0;
+  const off_t offset = static_cast<off_t>(n) * record_size_;
+  const size_t got = ReadAll(fd_, out.data(), out.size(), offset, err);
+  if (err != 0) return std::nullopt;
+  return got;
+}
+
+bool RecordFile::TryTruncateTo(uint64_t size) {
+  if (fd_ < 0) return false;
+  while (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
 }
 
 bool RecordFile::Read(uint32_t n, std::span<uint8_t> out) const {

@@ -46,7 +46,8 @@ class RecordFile {
   // Opens an existing file read-write (no locks). On failure returns false and sets error to
   // the run-time error number (2 not found, 3 path not found, 5 access denied, ...).
   bool Open(const std::string& path, uint32_t recordSize, int* error = nullptr);
-  // Opens an existing file for reading only (configuration the editor never writes).
+  // Opens an existing file for reading only (configuration the editor never writes). The open
+  // does not wait on a pipe or device of that name; IsRegular tells such a file apart.
   bool OpenReadOnly(const std::string& path, uint32_t recordSize, int* error = nullptr);
   // Opens the file read-write, creating it empty when it does not exist; never truncates.
   bool OpenOrCreate(const std::string& path, uint32_t recordSize, int* error = nullptr);
@@ -56,6 +57,8 @@ class RecordFile {
   bool IsOpen() const { return fd_ >= 0; }
   const std::string& Path() const { return path_; }
   uint32_t RecordSize() const { return record_size_; }
+  // True when the open file is a regular file (not a directory, pipe or device).
+  bool IsRegular() const;
 
   // Number of whole records (size div record size). Throws RunTimeError when the size cannot
   // be taken.
@@ -65,11 +68,16 @@ class RecordFile {
   bool Holds(uint32_t n) const;
   // Cuts the file to size bytes; a failure throws RunTimeError.
   void TruncateTo(uint64_t size);
+  // The same without throwing, for undoing a change on the way out of a failure.
+  bool TryTruncateTo(uint64_t size);
   // The file's size in bytes, a trailing partial record included. Throws like Count.
   uint64_t ByteSize() const;
   // Reads record n whole (out.size() bytes at n x record size); false when it cannot deliver
   // the whole record (past the end, short). Bytes of a short read are left in out.
   bool Read(uint32_t n, std::span<uint8_t> out) const;
+  // Reads what the file holds of record n into out, up to out.size() bytes: the number of
+  // bytes read (fewer at the end of the file), or nullopt when the read itself failed.
+  std::optional<size_t> ReadPart(uint32_t n, std::span<uint8_t> out) const;
   // Writes record n whole; false on failure (errno kept in LastError()). A write that stops
   // part way puts the bytes it covered back as they were (and cuts away what it appended), so
   // the file holds the old record or the new one, never a mix.

@@ -22,8 +22,8 @@ void SetError(int* error, int value) {
 }
 
 // Opens path with flags; a descriptor that is no regular file is closed again and refused as
-// access denied. Returns the descriptor or -1 with the error number set.
-int OpenRegularFile(const std::string& path, int flags, int* error) {
+// access denied (and irregular set). Returns the descriptor or -1 with the error number set.
+int OpenRegularFile(const std::string& path, int flags, int* error, bool* irregular = nullptr) {
   // Non-blocking, so that a pipe of that name cannot hold the editor at the open.
   int fd = -1;
   do {
@@ -37,6 +37,7 @@ int OpenRegularFile(const std::string& path, int flags, int* error) {
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     SetError(error, kErrAccessDenied);
+    if (irregular != nullptr) *irregular = true;
     return -1;
   }
   SetError(error, 0);
@@ -57,6 +58,12 @@ bool TextFileReader::Open(const std::string& path, int* error) {
   buffer_.resize(kTextBufferSize);
   pos_ = end_ = 0;
   return true;
+}
+
+uint64_t TextFileReader::Size() const {
+  struct stat st {};
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return 0;
+  return static_cast<uint64_t>(st.st_size);
 }
 
 void TextFileReader::Close() {
@@ -114,10 +121,19 @@ bool TextFileAppender::OpenWith(const std::string& path, int flags, int* error) 
   Close();
   // Read access as well when it is granted, to see whether the last line is ended.
   int failure = 0;
-  fd_ = OpenRegularFile(path, O_RDWR | O_APPEND | flags, &failure);
+  bool irregular = false;
+  flags |= O_APPEND | O_NOFOLLOW;
+  fd_ = OpenRegularFile(path, O_RDWR | flags, &failure, &irregular);
   readable_ = fd_ >= 0;
-  if (fd_ < 0 && flags == 0 && failure == kErrAccessDenied) {
-    fd_ = OpenRegularFile(path, O_WRONLY | O_APPEND, &failure);
+  // A list the sysop may only write to is appended to without reading; a pipe or directory is
+  // refused as it stands (a write-only open of a pipe would fail for want of a reader instead).
+  if (fd_ < 0 && (flags & O_CREAT) == 0 && failure == kErrAccessDenied && !irregular) {
+    fd_ = OpenRegularFile(path, O_WRONLY | flags, &failure);
+  }
+  if (fd_ < 0) {
+    // O_NOFOLLOW refuses a link at the path with ELOOP; told apart here from the rest.
+    struct stat st {};
+    link_ = ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
   }
   SetError(error, failure);
   return fd_ >= 0;
@@ -135,6 +151,7 @@ void TextFileAppender::Close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   readable_ = false;
+  link_ = false;
 }
 
 bool TextFileAppender::LastLineUnended() const {

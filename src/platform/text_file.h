@@ -15,6 +15,10 @@ namespace vuvi {
 constexpr size_t kMaxTextLine = 255;
 // The reader's buffer.
 constexpr size_t kTextBufferSize = 65535;
+// The largest name list or answer file that is read: real ones stay far below it, and a larger
+// one (a log or an image saved under that name) is refused instead of held up reading it.
+constexpr uint64_t kMaxTextFileSize = uint64_t{8} << 20;
+constexpr const char* kMaxTextFileSizeText = "8 MB";
 
 class TextFileReader {
  public:
@@ -29,6 +33,8 @@ class TextFileReader {
   bool Open(const std::string& path, int* error = nullptr);
   void Close();
   const std::string& Path() const { return path_; }
+  // The open file's size in bytes (0 when none is open).
+  uint64_t Size() const;
 
   // The next line without its end (CR LF, LF or a lone CR), at most kMaxTextLine bytes. At the
   // end of the file the line is empty. A failed read throws RunTimeError(100, "read", path).
@@ -57,9 +63,12 @@ class TextFileAppender {
   TextFileAppender& operator=(const TextFileAppender&) = delete;
   ~TextFileAppender();
 
-  // Opens an existing regular file for appending; never creates one. On failure error holds
-  // the run-time error number: kErrFileNotFound exactly when no file of that name exists.
+  // Opens an existing regular file for appending; never creates one, and never follows a
+  // symbolic link (whose target could be any file). On failure error holds the run-time error
+  // number: kErrFileNotFound exactly when no file of that name exists; IsLink() tells a
+  // symbolic link (a dangling one too) apart.
   bool OpenExisting(const std::string& path, int* error = nullptr);
+  bool IsLink() const { return link_; }
   // Creates the file empty and opens it for appending. Fails when anything of that name
   // exists already (also a dangling link): an existing file is never truncated.
   bool CreateNew(const std::string& path, int* error = nullptr);
@@ -77,6 +86,7 @@ class TextFileAppender {
 
   int fd_ = -1;
   bool readable_ = false;
+  bool link_ = false;
 };
 
 }  // namespace vuvi

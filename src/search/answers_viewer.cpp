@@ -70,6 +70,14 @@ void ShowAnswers(Session& session, std::string_view name, const std::string& fil
     ClosePopup(screen);
     return;
   }
+  if (file.Size() > kMaxTextFileSize) {
+    WriteLine(screen, " Sorry, " + fileName + " is larger than " + kMaxTextFileSizeText +
+                          "; it is not read.");
+    WriteLine(screen);
+    PressAnyKey(screen, kPopupAttr);
+    ClosePopup(screen);
+    return;
+  }
   const std::vector<std::string> block = FindBlock(screen, file, UpperCase(name));
   file.Close();
 

@@ -39,11 +39,13 @@ bool HasControlByte(std::string_view name) {
                      [](char c) { return static_cast<unsigned char>(c) < 0x20; });
 }
 
-}  // namespace
+enum class ListLookup { Found, Absent, TooLarge };
 
-bool InNameList(const Session& session, std::string_view name, const std::string& fileName) {
+// The membership test of InNameList; a list larger than any real one is not read.
+ListLookup LookUpName(const Session& session, std::string_view name, const std::string& fileName) {
   TextFileReader list;
-  if (!list.Open(WorkPath(session, fileName))) return false;
+  if (!list.Open(WorkPath(session, fileName))) return ListLookup::Absent;
+  if (list.Size() > kMaxTextFileSize) return ListLookup::TooLarge;
   const std::string upperName = UpperCase(name);
   const auto words = FirstWords(upperName);
   bool found = false;
@@ -53,8 +55,45 @@ bool InNameList(const Session& session, std::string_view name, const std::string
     found = line == upperName ||
             (!line.empty() && std::find(words.begin(), words.end(), line) != words.end());
   } while (!found && !list.AtEnd());
-  return found;
+  return found ? ListLookup::Found : ListLookup::Absent;
 }
+
+}  // namespace
+
+bool InNameList(const Session& session, std::string_view name, const std::string& fileName) {
+  return LookUpName(session, name, fileName) == ListLookup::Found;
+}
+
+namespace {
+
+// Appends name to the list (made anew only when no file of that name exists) and writes what
+// became of it in the popup.
+void AppendName(Session& session, std::string_view name, const std::string& fileName) {
+  Screen& screen = session.screen;
+  const std::string path = WorkPath(session, fileName);
+  TextFileAppender list;
+  int error = 0;
+  bool open = list.OpenExisting(path, &error);
+  if (!open && error == kErrFileNotFound) {
+    // Only a list that does not exist is made anew; one that exists is never truncated.
+    if (!list.CreateNew(path, &error)) throw RunTimeError(error, "create", path);
+    WriteLine(screen, " Can't append to " + fileName + ", making new one.");
+    Delay(screen, kNewListPauseMs);
+    open = true;
+  }
+  if (!open && list.IsLink()) {
+    // Its target may be any file the sysop can write: a list is never appended through one.
+    WriteLine(screen, " " + fileName + " is a symbolic link, nothing added.");
+  } else if (!open) {
+    WriteLine(screen, " Can't append to " + fileName + " (error " + std::to_string(error) +
+                          "), nothing added.");
+  } else {
+    if (!list.AppendLine(name, &error)) throw RunTimeError(error, "write", path);
+    WriteLine(screen, " User \"" + std::string(name) + "\" added to " + fileName + ".");
+  }
+}
+
+}  // namespace
 
 void AddToNameList(Session& session, std::string_view name, const std::string& fileName) {
   Screen& screen = session.screen;
@@ -66,26 +105,18 @@ void AddToNameList(Session& session, std::string_view name, const std::string& f
 
   if (HasControlByte(name)) {
     WriteLine(screen, " Name has a control character, not added to " + fileName + ".");
-  } else if (InNameList(session, name, fileName)) {
-    WriteLine(screen, " Name already in " + fileName);
   } else {
-    const std::string path = WorkPath(session, fileName);
-    TextFileAppender list;
-    int error = 0;
-    bool open = list.OpenExisting(path, &error);
-    if (!open && error == kErrFileNotFound) {
-      // Only a list that does not exist is made anew; one that exists is never truncated.
-      if (!list.CreateNew(path, &error)) throw RunTimeError(error, "create", path);
-      WriteLine(screen, " Can't append to " + fileName + ", making new one.");
-      Delay(screen, kNewListPauseMs);
-      open = true;
-    }
-    if (!open) {
-      WriteLine(screen, " Can't append to " + fileName + " (error " + std::to_string(error) +
-                            "), nothing added.");
-    } else {
-      if (!list.AppendLine(name, &error)) throw RunTimeError(error, "write", path);
-      WriteLine(screen, " User \"" + std::string(name) + "\" added to " + fileName + ".");
+    switch (LookUpName(session, name, fileName)) {
+      case ListLookup::Found:
+        WriteLine(screen, " Name already in " + fileName);
+        break;
+      case ListLookup::TooLarge:
+        WriteLine(screen,
+                  " " + fileName + " is larger than " + kMaxTextFileSizeText + ", nothing added.");
+        break;
+      case ListLookup::Absent:
+        AppendName(session, name, fileName);
+        break;
     }
   }
 

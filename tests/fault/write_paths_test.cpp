@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -241,6 +242,20 @@ void SmallBbs(const TempDir& dir) {
   dir.Write("SYSINFO.BBS", {info.Bytes.begin(), info.Bytes.end()});
 }
 
+// SYSINFO.BBS cut short by the BBS (its first 10 bytes), or not there at all: the calls
+// command completes or creates it.
+void ShortSysinfo(const TempDir& dir) {
+  SmallBbs(dir);
+  std::vector<uint8_t> sysinfo = dir.Read("SYSINFO.BBS");
+  sysinfo.resize(10);
+  dir.Write("SYSINFO.BBS", sysinfo);
+}
+
+void WithoutSysinfo(const TempDir& dir) {
+  SmallBbs(dir);
+  std::filesystem::remove(dir.File("SYSINFO.BBS"));
+}
+
 void BrokenLink(const TempDir& dir) {
   BbsFiles files;
   files.AddUser("Alpha");
@@ -286,6 +301,14 @@ const Scenario kScenarios[] = {
     {"ShiftF2", SmallBbs, {key::ShiftF2, key::F10}, {"USERS.BBS"}},
     {"ShiftF3", SmallBbs, {key::ShiftF3, key::F10}, {"WUSERS.BBS"}},
     {"ShiftF4", SmallBbs, {key::ShiftF4, '9', key::Esc, 'Y', key::F10}, {"SYSINFO.BBS"}},
+    {"ShiftF4ShortSysinfo",
+     ShortSysinfo,
+     {key::ShiftF4, '9', key::Esc, 'Y', key::F10},
+     {"SYSINFO.BBS"}},
+    {"ShiftF4NewSysinfo",
+     WithoutSysinfo,
+     {key::ShiftF4, '9', key::Esc, 'Y', key::F10},
+     {"SYSINFO.BBS"}},
     {"LinkRepair", BrokenLink, {key::F10}, {"USERS.BBS", "WUSERS.BBS"}},
     {"DefaultColours", UnsetColours, {key::F10}, {"WUSERS.BBS"}},
     {"TrashcanF5", WithLists, {key::F5, 'Y', kCapture, ' ', key::F10}, {"TRASHCAN.CTL"}},

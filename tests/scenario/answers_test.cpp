@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -148,6 +149,17 @@ TEST_F(AnswersTest, AUserWithoutAnswersIsNotFoundInWhicheverFile) {
                                          "Ann Lee not found in NEWUSER.ASW", "", kPressAnyKey}));
   EXPECT_EQ(fromF3, (Shown{" Searching user, Ann Lee, from NEWUSER.ASW",
                            "Ann Lee not found in NEWUSER.ASW", "", kPressAnyKey}));
+}
+
+// A file far larger than any questionnaire (here a sparse one just past the limit) is not
+// read line by line with the clock stopped: it is named and left.
+TEST_F(AnswersTest, AnAnswerFileLargerThanTheLimitIsRefused) {
+  Start();
+  WriteAnswers("NEWUSER.ASW", CrLf({"** Ann Lee answered on 01-02-92", "Yes"}));
+  std::filesystem::resize_file(dir.File("NEWUSER.ASW"), (uint64_t{8} << 20) + 1);
+  EXPECT_EQ(F3(),
+            (Shown{" Searching user, Ann Lee, from NEWUSER.ASW",
+                   " Sorry, NEWUSER.ASW is larger than 8 MB; it is not read.", "", kPressAnyKey}));
 }
 
 TEST_F(AnswersTest, AMissingAnswerFileIsReported) {

@@ -31,6 +31,9 @@ void PutRecord(const TempDir& dir, const std::string& file, int n, const Record&
   out.write(reinterpret_cast<const char*>(record.Bytes.data()), Record::kSize);
 }
 
+// Every field of edit mode once: a walk of this many Downs comes back to where it started.
+constexpr int kEditFieldCountForWalk = 34;
+
 void PutUser(const TempDir& dir, int n, const UserRecord& user) {
   PutRecord(dir, "USERS.BBS", n, user);
 }
@@ -407,6 +410,136 @@ TEST_F(LiveBbsTest, AReadOnlyConfigStillGivesItsNewUserDefaults) {
     return read.NewUserSecurity() == 30 && read.NewUserCredit() == 120 ? 0 : 4;
   });
   EXPECT_EQ(status, 0);
+}
+
+// The sysop types a City and walks on through every other field without changing it: only
+// City is written. Values the editor cannot show as they are stored (a date that is no date,
+// empty dates and times, capitals the name and password rules would change, a lower-case
+// protocol letter, bytes behind a text's end) keep their bytes, and the BBS's new expiry date
+// and first time, written while the sysop walked past them, survive without a word.
+TEST_F(LiveBbsTest, FieldsOnlyPassedOverKeepTheirBytesAndTheBbsValues) {
+  UserRecord& user = files.Users[0];
+  ExtraUserRecord& extra = files.Extras[static_cast<size_t>(user.ExtraIndex())];
+  user.SetName("ALPHA ONE");
+  extra.SetName("ALPHA ONE");
+  user.SetPassword("SECRET");
+  user.SetLastDate("1-2-93");
+  user.SetLastTime("");
+  extra.SetFirstDate("");
+  extra.SetBirthDate("");
+  extra.SetExpireDate("");
+  extra.SetFirstTime("");
+  extra.SetDefaultProtocol('z');
+  extra.SetComment("Long comment text");
+  extra.SetComment("Short");  // "text" stays behind the shorter comment's end
+  files.WriteTo(dir);
+  const UserRecord userBefore = UserAt(dir, 0);
+  const ExtraUserRecord extraBefore = ExtraAt(dir, user.ExtraIndex());
+  const uint64_t usersSize = dir.Read("USERS.BBS").size();
+  const uint64_t extrasSize = dir.Read("WUSERS.BBS").size();
+
+  EditorHarness h(dir);
+  ExtraUserRecord bbs;
+  h.console.Key(key::F2).Then([&] {
+    bbs = ExtraAt(dir, user.ExtraIndex());
+    bbs.SetExpireDate("01-01-30");
+    bbs.SetFirstTime("08:00");
+    PutRecord(dir, "WUSERS.BBS", user.ExtraIndex(), bbs);
+  });
+  h.console.Key(key::Down).Key(key::Down).Key(key::CtrlY).Type("Oulu");
+  for (int field = 0; field < kEditFieldCountForWalk; ++field) h.console.Key(key::Down);
+  std::string afterSave;
+  h.console.Key(key::Esc).Key('y').Then([&] { afterSave = ScreenText(h); });
+  // No popup waits for a key: F10 leaves at once.
+  h.console.Key(key::F10);
+  ASSERT_TRUE(h.Run().has_value());
+
+  UserRecord expectedUser = userBefore;
+  expectedUser.SetCity("Oulu");
+  EXPECT_EQ(UserAt(dir, 0).Bytes, expectedUser.Bytes);
+  EXPECT_EQ(ExtraAt(dir, user.ExtraIndex()).Bytes, bbs.Bytes);
+  EXPECT_NE(bbs.Bytes, extraBefore.Bytes);
+  EXPECT_EQ(afterSave.find("meanwhile"), std::string::npos) << afterSave;
+  EXPECT_EQ(dir.Read("USERS.BBS").size(), usersSize);
+  EXPECT_EQ(dir.Read("WUSERS.BBS").size(), extrasSize);
+}
+
+// A date re-entered as the editor showed it is no change either: the stored "1-2-93", which
+// the date editor shows as 65.27.00, stays as it is when those digits are typed again.
+TEST_F(LiveBbsTest, ADateReenteredAsShownKeepsItsStoredText) {
+  files.Users[0].SetLastDate("1-2-93");
+  files.WriteTo(dir);
+  EditorHarness h(dir);
+  std::string shown;
+  // Name, Alias, City, Password, Security, HomePhone, DataPhone: Last date is the 8th field.
+  h.console.Key(key::F2);
+  for (int field = 1; field < 8; ++field) h.console.Key(key::Down);
+  h.console.Then([&] { shown = h.Text(16, 10, 8); });
+  h.console.Type("652700");  // the digits the editor shows, typed over them
+  h.console.Key(key::Esc).Key('y').Key(key::F10);
+  ASSERT_TRUE(h.Run().has_value());
+  EXPECT_EQ(shown, "65.27.00");
+  EXPECT_EQ(UserAt(dir, 0).LastDate(), "1-2-93");
+}
+
+// The BBS counts calls into SYSINFO.BBS and names the last caller while the editor runs; the
+// sysop opens the calls command and saves without changing anything: the BBS's record stays,
+// byte for byte, also the bytes behind the two fields, and nothing is reported.
+TEST_F(LiveBbsTest, TheCallsCommandKeepsWhatTheBbsWroteToSysinfo) {
+  SystemInfo started;
+  started.SetTotalCalls(4242);
+  started.SetLastCaller("Old Caller");
+  dir.Write("SYSINFO.BBS", {started.Bytes.begin(), started.Bytes.end()});
+  SystemInfo bbs = started;
+  bbs.SetTotalCalls(4300);
+  bbs.SetLastCaller("New Caller");
+  bbs.Bytes[100] = 0x5A;
+  const std::vector<uint8_t> bbsBytes(bbs.Bytes.begin(), bbs.Bytes.end());
+
+  EditorHarness h(dir);
+  h.console.Then([&] { dir.Write("SYSINFO.BBS", bbsBytes); });
+  h.console.Key(key::ShiftF4).Key(key::Esc).Key('y');
+  std::string page2;
+  // Shown again from page 2: what is stored now.
+  h.console.Key(key::PgDn).Then([&] { page2 = ScreenText(h); });
+  h.console.Key(key::F10);
+  ASSERT_TRUE(h.Run().has_value()) << "a popup was left waiting";
+  EXPECT_EQ(dir.Read("SYSINFO.BBS"), bbsBytes);
+  EXPECT_EQ(h.session.SysInfo.Bytes, bbs.Bytes);
+  EXPECT_NE(page2.find("4300"), std::string::npos) << page2;
+  EXPECT_NE(page2.find("New Caller"), std::string::npos) << page2;
+}
+
+// Both changed the total: the sysop's value is written, the popup names the field, and the
+// last caller the BBS set meanwhile is kept.
+TEST_F(LiveBbsTest, TheCallsCommandNamesATotalBothChanged) {
+  SystemInfo started;
+  started.SetTotalCalls(4242);
+  dir.Write("SYSINFO.BBS", {started.Bytes.begin(), started.Bytes.end()});
+  EditorHarness h(dir);
+  h.console.Key(key::ShiftF4).Key(key::CtrlY).Type("5000").Then([&] {
+    SystemInfo bbs = started;
+    bbs.SetTotalCalls(4300);
+    bbs.SetLastCaller("New Caller");
+    dir.Write("SYSINFO.BBS", {bbs.Bytes.begin(), bbs.Bytes.end()});
+  });
+  std::string popup;
+  h.console.Key(key::Esc).Key('y').Then([&] { popup = ScreenText(h); });
+  h.console.Key(key::Enter).Key(key::F10);
+  ASSERT_TRUE(h.Run().has_value());
+  EXPECT_NE(popup.find("The BBS changed these fields of SYSINFO.BBS meanwhile;"), std::string::npos)
+      << popup;
+  const size_t names = popup.find('\n', popup.find("your values were saved over them:"));
+  ASSERT_NE(names, std::string::npos) << popup;
+  const std::string line = popup.substr(names + 1, popup.find('\n', names + 1) - names - 1);
+  EXPECT_NE(line.find("  TotalCalls"), std::string::npos) << line;
+  EXPECT_EQ(line.find("LastCaller"), std::string::npos) << line;
+  const std::vector<uint8_t> stored = dir.Read("SYSINFO.BBS");
+  ASSERT_EQ(stored.size(), SystemInfo::kSize);
+  SystemInfo back;
+  std::copy(stored.begin(), stored.end(), back.Bytes.begin());
+  EXPECT_EQ(back.TotalCalls(), 5000);
+  EXPECT_EQ(back.LastCaller(), "New Caller");
 }
 
 // A write that the disk refuses (here: a file size limit of 0) leaves SYSINFO.BBS as it was;

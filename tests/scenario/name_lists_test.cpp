@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -230,6 +231,68 @@ TEST_F(NameListTest, AListWithoutPermissionsIsLeftByteIdentical) {
   ASSERT_EQ(::chmod(dir.File("VIP.CTL").c_str(), 0600), 0);
   EXPECT_EQ(seen.Lines[0], " Can't append to VIP.CTL (error 5), nothing added.");
   EXPECT_EQ(Text(dir.Read("VIP.CTL")), list);
+}
+
+// Lists that cannot be used as they stand: each gets its message, nothing is written anywhere
+// (a link's target included), and the editor goes on.
+TEST(NameListFilesTest, UnusableListsAreNamedAndLeftAsTheyAre) {
+  struct Case {
+    const char* What;
+    std::function<void(const TempDir&)> Make;
+    const char* Message;
+  };
+  const Case cases[] = {
+      {"dangling symbolic link",
+       [](const TempDir& d) {
+         ASSERT_EQ(::symlink("NOWHERE.CTL", d.File("TRASHCAN.CTL").c_str()), 0);
+       },
+       " TRASHCAN.CTL is a symbolic link, nothing added."},
+      {"symbolic link to a file",
+       [](const TempDir& d) {
+         d.Write("OTHER.TXT", Bytes("keep me\r\n"));
+         ASSERT_EQ(::symlink("OTHER.TXT", d.File("TRASHCAN.CTL").c_str()), 0);
+       },
+       " TRASHCAN.CTL is a symbolic link, nothing added."},
+      {"pipe",
+       [](const TempDir& d) { ASSERT_EQ(::mkfifo(d.File("TRASHCAN.CTL").c_str(), 0600), 0); },
+       " Can't append to TRASHCAN.CTL (error 5), nothing added."},
+      {"list larger than 8 MB",
+       [](const TempDir& d) {
+         d.Write("TRASHCAN.CTL", Bytes("GUEST\r\n"));
+         std::filesystem::resize_file(d.File("TRASHCAN.CTL"), (uint64_t{8} << 20) + 1);
+       },
+       " TRASHCAN.CTL is larger than 8 MB, nothing added."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    TempDir dir;
+    BbsFiles files;
+    files.AddUser("Ann Lee");
+    files.WriteTo(dir);
+    c.Make(dir);
+    const std::set<std::string> namesBefore = dir.Names();
+    const uintmax_t sizeBefore = std::filesystem::symlink_status(dir.File("TRASHCAN.CTL")).type() ==
+                                         std::filesystem::file_type::regular
+                                     ? std::filesystem::file_size(dir.File("TRASHCAN.CTL"))
+                                     : 0;
+    EditorHarness h(dir);
+    std::string shown;
+    h.console.Key(key::F5).Key('y').Then(
+        [&] { shown = TrimRight(h.Text(kPopupColumn, kPopupFirstRow, kPopupWidth)); });
+    // The editor goes on after the popup: F10 ends it normally.
+    h.console.Key(key::Enter).Key(key::F10);
+    auto outcome = h.Run();
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(outcome->ExitCode, 0);
+    EXPECT_EQ(shown, c.Message);
+    EXPECT_EQ(dir.Names(), namesBefore);
+    if (sizeBefore > 0) {
+      EXPECT_EQ(std::filesystem::file_size(dir.File("TRASHCAN.CTL")), sizeBefore);
+    }
+    if (dir.Exists("OTHER.TXT")) {
+      EXPECT_EQ(Text(dir.Read("OTHER.TXT")), "keep me\r\n");
+    }
+  }
 }
 
 TEST_F(NameListTest, ANameWithAControlByteIsRefused) {

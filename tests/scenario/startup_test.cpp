@@ -194,6 +194,35 @@ TEST(StartupTest, ShortConfigurationFileIsARunTimeError) {
   }
 }
 
+// A pipe, a directory or a device in the place of a system or configuration file is refused
+// with a message naming it: start-up neither waits for a writer nor reads it as zeros.
+TEST(StartupTest, SystemAndConfigurationFilesThatAreNoRegularFilesEndWithAMessage) {
+  for (const char* name : {"SYSINFO.BBS", "MSGINFO.BBS", "CONFIG.BBS", "WCONFIG.BBS"}) {
+    for (const bool pipe : {true, false}) {
+      SCOPED_TRACE(std::string(name) + (pipe ? " as a pipe" : " as a directory"));
+      TempDir dir;
+      BbsFiles files;
+      files.AddUser("Someone");
+      files.WriteTo(dir);
+      const std::vector<uint8_t> usersBefore = dir.Read("USERS.BBS");
+      if (pipe) {
+        ASSERT_EQ(::mkfifo(dir.File(name).c_str(), 0600), 0);
+      } else {
+        std::filesystem::create_directory(dir.File(name));
+      }
+      EditorHarness h(dir);
+      h.console.Key(key::F10);
+      auto outcome = h.Run();
+      ASSERT_TRUE(outcome.has_value());
+      EXPECT_EQ(outcome->ExitCode, 5);
+      ASSERT_FALSE(outcome->LeaveLines.empty());
+      EXPECT_EQ(outcome->LeaveLines.back(),
+                "Error! " + dir.File(name) + " is not a regular file; it is not read.");
+      EXPECT_EQ(dir.Read("USERS.BBS"), usersBefore);
+    }
+  }
+}
+
 TEST(StartupTest, RecordCountIgnoresATrailingPartialRecord) {
   TempDir dir;
   BbsFiles files;

@@ -6,6 +6,7 @@
 
 #include "data/extra_user_record.h"
 #include "data/merged_write.h"
+#include "data/system_files.h"
 #include "data/user_record.h"
 
 namespace vuvi {
@@ -18,7 +19,8 @@ struct Layout {
 };
 
 const Layout kLayouts[] = {{"user", UserRecordLayout(), UserRecord::kSize},
-                           {"extra", ExtraRecordLayout(), ExtraUserRecord::kSize}};
+                           {"extra", ExtraRecordLayout(), ExtraUserRecord::kSize},
+                           {"system info", SystemInfoLayout(), SystemInfo::kSize}};
 
 std::vector<uint8_t> Pattern(size_t size) {
   std::vector<uint8_t> bytes(size);
@@ -90,6 +92,32 @@ TEST(RecordMerge, TheSameChangeOnBothSidesIsNoCollision) {
   const MergeResult result = MergeRecord(UserRecordLayout(), base, mine, stored);
   EXPECT_TRUE(result.Overwritten.empty());
   EXPECT_EQ(stored, mine);
+}
+
+// Each value the calls command edits is one span of its own, exactly the bytes its setter
+// writes: a change to one never counts as a change to the other or to the BBS's bytes.
+TEST(RecordLayout, SystemInfoSpansAreTheBytesOfItsValues) {
+  const std::span<const FieldSpan> fields = SystemInfoLayout();
+  ASSERT_EQ(fields.size(), 3u);
+  SystemInfo calls, caller;
+  calls.Bytes.fill(0xFF);
+  calls.SetTotalCalls(0);
+  caller.SetLastCaller(std::string(35, 'x'));
+  const auto touched = [](const SystemInfo& info, uint8_t untouched) {
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < SystemInfo::kSize; ++i)
+      if (info.Bytes[i] != untouched) offsets.push_back(i);
+    return offsets;
+  };
+  const auto span = [](const FieldSpan& f) {
+    std::vector<size_t> offsets(f.Size);
+    std::iota(offsets.begin(), offsets.end(), size_t{f.Offset});
+    return offsets;
+  };
+  EXPECT_STREQ(fields[0].Name, "TotalCalls");
+  EXPECT_EQ(touched(calls, 0xFF), span(fields[0]));
+  EXPECT_STREQ(fields[1].Name, "LastCaller");
+  EXPECT_EQ(touched(caller, 0), span(fields[1]));
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include "data/system_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
 
 #include "platform/errors.h"
 #include "unit/data/temp_dir.h"
@@ -111,28 +115,141 @@ TEST(SystemFilesTest, ShortConfigFilesAreFatalReadErrors) {
 
 TEST(SystemFilesTest, WriteSystemInfoReplacesTheFile) {
   ScratchDir dir;
-  SystemInfo info;
+  SystemInfo info, stored;
   info.SetTotalCalls(4711);
   info.SetLastCaller("Anna Virtanen");
-  WriteSystemInfo(dir.Path(), info);
+  EXPECT_TRUE(WriteSystemInfo(dir.Path(), info, stored, 0).Written());
   EXPECT_EQ(dir.Read("SYSINFO.BBS"), std::vector<uint8_t>(info.Bytes.begin(), info.Bytes.end()));
+  EXPECT_EQ(stored.Bytes, info.Bytes) << "the written record is the new stored copy";
 
   // An existing file in another letter case is rewritten, longer content cut away.
   ScratchDir other;
-  other.Write("sysinfo.bbs", Pattern(400));
-  WriteSystemInfo(other.Path(), info);
+  const std::vector<uint8_t> longer = Pattern(400);
+  other.Write("sysinfo.bbs", longer);
+  std::copy_n(longer.begin(), SystemInfo::kSize, stored.Bytes.begin());
+  info = stored;
+  info.SetTotalCalls(4711);
+  info.SetLastCaller("Anna Virtanen");
+  const SystemInfo mine = info;
+  WriteSystemInfo(other.Path(), info, stored, 0);
   EXPECT_EQ(other.Names(), std::set<std::string>{"sysinfo.bbs"});
-  EXPECT_EQ(other.Read("sysinfo.bbs"), std::vector<uint8_t>(info.Bytes.begin(), info.Bytes.end()));
-  SystemInfo back;
-  ReadSystemInfo(other.Path(), back);
-  EXPECT_EQ(back.TotalCalls(), 4711);
-  EXPECT_EQ(back.LastCaller(), "Anna Virtanen");
+  EXPECT_EQ(other.Read("sysinfo.bbs"), std::vector<uint8_t>(mine.Bytes.begin(), mine.Bytes.end()));
 
   try {
-    WriteSystemInfo(dir.Path() + "missing/", info);
+    WriteSystemInfo(dir.Path() + "missing/", info, stored, 0);
     FAIL() << "an impossible write must end the program";
   } catch (const RunTimeError& e) {
     EXPECT_EQ(e.Code, kErrPathNotFound);
+  }
+}
+
+// The BBS raised the total and set its own bytes behind the record's fields while the sysop
+// changed the last caller: both changes end up in the file, nothing is reported.
+TEST(SystemFilesTest, WriteSystemInfoKeepsWhatTheBbsWroteMeanwhile) {
+  ScratchDir dir;
+  SystemInfo read;
+  read.SetTotalCalls(4242);
+  read.SetLastCaller("Old Caller");
+  dir.Write("SYSINFO.BBS", {read.Bytes.begin(), read.Bytes.end()});
+  SystemInfo stored;
+  ReadSystemInfo(dir.Path(), stored);
+  SystemInfo info = stored;
+  info.SetLastCaller("Sysop");
+
+  SystemInfo bbs = read;
+  bbs.SetTotalCalls(4300);
+  bbs.Bytes[100] = 0x5A;
+  dir.Write("SYSINFO.BBS", {bbs.Bytes.begin(), bbs.Bytes.end()});
+
+  const MergedWrite write = WriteSystemInfo(dir.Path(), info, stored, 0);
+  SystemInfo expected = bbs;
+  expected.SetLastCaller("Sysop");
+  EXPECT_EQ(dir.Read("SYSINFO.BBS"),
+            std::vector<uint8_t>(expected.Bytes.begin(), expected.Bytes.end()));
+  EXPECT_TRUE(write.Merge.Overwritten.empty());
+  EXPECT_TRUE(write.Merge.TookStored);
+  EXPECT_EQ(info.Bytes, expected.Bytes) << "the sysop's copy shows what is stored now";
+  EXPECT_EQ(stored.Bytes, expected.Bytes);
+
+  // Both change the total next: the sysop's value is written and the field named.
+  info.SetTotalCalls(5000);
+  bbs = expected;
+  bbs.SetTotalCalls(4301);
+  dir.Write("SYSINFO.BBS", {bbs.Bytes.begin(), bbs.Bytes.end()});
+  const MergedWrite second = WriteSystemInfo(dir.Path(), info, stored, 0);
+  ASSERT_EQ(second.Merge.Overwritten.size(), 1u);
+  EXPECT_STREQ(second.Merge.Overwritten[0], "TotalCalls");
+  SystemInfo back;
+  ReadSystemInfo(dir.Path(), back);
+  EXPECT_EQ(back.TotalCalls(), 5000);
+  EXPECT_EQ(back.LastCaller(), "Sysop");
+  EXPECT_EQ(back.Bytes[100], 0x5A);
+}
+
+// A file cut short (here: 10 bytes) counts as its bytes and zeros, as start-up reads it.
+TEST(SystemFilesTest, WriteSystemInfoCompletesAShortFile) {
+  ScratchDir dir;
+  const std::vector<uint8_t> shortFile = Pattern(10);
+  dir.Write("SYSINFO.BBS", shortFile);
+  SystemInfo stored;
+  ReadSystemInfo(dir.Path(), stored);
+  SystemInfo info = stored;
+  info.SetLastCaller("Sysop");
+  ASSERT_TRUE(WriteSystemInfo(dir.Path(), info, stored, 0).Written());
+  std::vector<uint8_t> expected(SystemInfo::kSize, 0);
+  std::copy(shortFile.begin(), shortFile.end(), expected.begin());
+  SystemInfo withCaller;
+  withCaller.SetLastCaller("Sysop");
+  std::copy_n(withCaller.Bytes.begin() + 4, 36, expected.begin() + 4);
+  EXPECT_EQ(dir.Read("SYSINFO.BBS"), expected);
+}
+
+// A pipe, a directory or a device of a system or configuration file's name is refused at
+// once: never waited on, never read as zeros.
+TEST(SystemFilesTest, FilesThatAreNoRegularFilesAreRefused) {
+  struct Case {
+    const char* Name;
+    std::function<void(const std::string&)> Read;
+  };
+  const Case cases[] = {
+      {"SYSINFO.BBS",
+       [](const std::string& d) {
+         SystemInfo r;
+         ReadSystemInfo(d, r);
+       }},
+      {"MSGINFO.BBS",
+       [](const std::string& d) {
+         MessageInfo r;
+         ReadMessageInfo(d, r);
+       }},
+      {"CONFIG.BBS",
+       [](const std::string& d) {
+         MainConfig r;
+         ReadMainConfig(d, r);
+       }},
+      {"WCONFIG.BBS",
+       [](const std::string& d) {
+         ExtraConfig r;
+         ReadExtraConfig(d, r);
+       }},
+  };
+  for (const Case& c : cases) {
+    for (const bool pipe : {true, false}) {
+      SCOPED_TRACE(std::string(c.Name) + (pipe ? " as a pipe" : " as a directory"));
+      ScratchDir dir;
+      const std::string path = dir.File(c.Name);
+      if (pipe) {
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+      } else {
+        std::filesystem::create_directory(path);
+      }
+      try {
+        c.Read(dir.Path());
+        ADD_FAILURE() << "read as a file";
+      } catch (const NotRegularFileError& e) {
+        EXPECT_EQ(e.File, path);
+      }
+    }
   }
 }
 
