@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "data/merged_write.h"
+#include "data/write_check.h"
 #include "editor/record_display.h"
 #include "editor/session.h"
 #include "input/value_format.h"
@@ -117,9 +118,15 @@ bool UserFilesInPlace(Session& session) {
 }
 
 bool WriteCurrentUser(Session& session) {
+  const std::vector<FieldSpan> changed =
+      ChangedFields(UserRecordLayout(), session.StoredUser.Bytes, session.User.Bytes);
   const MergedWrite write =
       WriteMergedRecord(session.UsersFile, session.CurrentRecord, UserRecordLayout(),
                         session.User.Bytes, session.StoredUser.Bytes, session.LockWaitMs);
+  if (write.Written()) {
+    RegisterWriteCheck(session, CheckedFile::Users, session.CurrentRecord, changed,
+                       session.User.Bytes);
+  }
   return Report(session, write, "USERS.BBS", "user", session.CurrentRecord);
 }
 
@@ -131,9 +138,14 @@ bool WriteCurrentExtra(Session& session) {
                            std::to_string(session.CurrentRecord));
   }
   const auto n = static_cast<uint32_t>(session.User.ExtraIndex());
+  const std::vector<FieldSpan> changed =
+      ChangedFields(ExtraRecordLayout(), session.StoredExtra.Bytes, session.Extra.Bytes);
   const MergedWrite write =
       WriteMergedRecord(session.ExtraFile, n, ExtraRecordLayout(), session.Extra.Bytes,
                         session.StoredExtra.Bytes, session.LockWaitMs);
+  if (write.Written()) {
+    RegisterWriteCheck(session, CheckedFile::Extra, n, changed, session.Extra.Bytes);
+  }
   return Report(session, write, "WUSERS.BBS", "extra record", n);
 }
 

@@ -12,6 +12,7 @@
 #include "data/help_file.h"
 #include "data/system_files.h"
 #include "data/user_record.h"
+#include "editor/write_checks.h"
 #include "input/field_input.h"
 #include "platform/record_file.h"
 #include "screen/screen.h"
@@ -66,6 +67,9 @@ struct Session {
 
   // How long a write waits for another program's lock on the record.
   int LockWaitMs = 2000;
+
+  // Writes to be read back while the browse screen is idle.
+  WriteChecks Checks;
 
   // Memory the user search may give the sort before it pages to its work file.
   size_t SortMemoryBudget = 300000;
