@@ -313,7 +313,8 @@ TEST_F(LiveBbsTest, ASaveWaitsForAnotherProgramsRecordLock) {
   ASSERT_GT(holder, 0);
   EditorHarness h(dir);
   h.session.LockWaitMs = 10000;
-  h.console.Key(key::ShiftF2).Key(key::AltD).Key(key::F10);
+  // Enter leaves the start-up notice naming the program that holds USERS.BBS open.
+  h.console.Key(key::Enter).Key(key::ShiftF2).Key(key::AltD).Key(key::F10);
   ASSERT_TRUE(h.Run().has_value());
   int status = 0;
   waitpid(holder, &status, 0);
@@ -330,6 +331,7 @@ TEST_F(LiveBbsTest, ALockHeldPastTheWaitIsNamedAndTheWriteGoesOn) {
   EditorHarness h(dir);
   h.session.LockWaitMs = 100;
   std::string popup;
+  h.console.Key(key::Enter);  // the start-up notice of the lock holder
   h.console.Key(key::AltD).Then([&] { popup = ScreenText(h); }).Key(key::Enter).Key(key::F10);
   ASSERT_TRUE(h.Run().has_value());
   kill(holder, SIGKILL);
