@@ -36,9 +36,8 @@ int WriteVerifier::Verify(CliContext& context, int seconds) const {
     for (const RevertedField& field : reverted) {
       const FieldCodec* codec = FindCodec(*record.Codecs, field.Name);
       context.Err << "vuvivuda: " << record.Path << ": record " << record.Record << ": "
-                  << field.Name << " was written as "
-                  << ValueText(EncodeField(*codec, record.Bytes)) << " and holds "
-                  << ValueText(EncodeField(*codec, now)) << " now";
+                  << field.Name << " was written as " << EncodeField(*codec, record.Bytes).dump()
+                  << " and holds " << EncodeField(*codec, now).dump() << " now";
       if (!holders.empty()) context.Err << " (open in " << holders << ")";
       context.Err << '\n';
     }
