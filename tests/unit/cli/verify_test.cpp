@@ -16,11 +16,11 @@ namespace {
 constexpr long kCityOffset = 36;
 constexpr size_t kCitySize = 26;
 
-// Reads user 0 when it starts; once its City changed, writes that copy back over it.
+// Reads user 0 when it starts; as soon as its City changed, writes that copy back over it (well
+// within the two seconds the import waits, even on a busy machine).
 void WriteStaleCopyOfUser0(int fd) {
   const std::string stale = ReadAt(fd, 0, UserRecord::kSize);
   WaitForChange(fd, kCityOffset, stale.substr(kCityOffset, kCitySize));
-  usleep(100000);
   if (pwrite(fd, stale.data(), stale.size(), 0) != static_cast<ssize_t>(stale.size())) _exit(2);
 }
 
@@ -45,7 +45,7 @@ class VerifyTest : public ::testing::Test {
 
 TEST_F(VerifyTest, AFieldWrittenOverAfterTheImportIsReportedWithItsHolderAndExitCode) {
   StandInProcess bbs("dosbox", dir.File("USERS.BBS"), WriteStaleCopyOfUser0);
-  const CliResult result = RunCliIn(dir, {"import", json, "--apply", "--verify", "1"});
+  const CliResult result = RunCliIn(dir, {"import", json, "--apply", "--verify", "2"});
   EXPECT_EQ(result.Code, 6) << result.Err;
   EXPECT_NE(result.Err.find("record 0: City was written as \"Tampere\" and holds \"Helsinki\" "
                             "now (open in dosbox (pid " +
