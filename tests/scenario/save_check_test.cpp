@@ -26,9 +26,10 @@ std::string ScreenText(const EditorHarness& h) {
 }
 
 // Holds USERS.BBS open and, half a second after the editor changed user 0's City, writes the
-// copy of the record it read before: the stale whole-record write of a BBS under DOSBox.
-void WriteStaleCopy(int fd) {
-  const std::string stale = ReadAt(fd, 0, UserRecord::kSize);
+// copy of the record read before the editor started: the stale whole-record write of a BBS
+// under DOSBox. (The copy is taken by the test, so a child that is scheduled late still holds
+// the record from before the save.)
+void WriteStaleCopy(int fd, const std::string& stale) {
   WaitForChange(fd, kCityOffset, stale.substr(kCityOffset, kCitySize));
   usleep(500000);
   if (pwrite(fd, stale.data(), stale.size(), 0) != static_cast<ssize_t>(stale.size())) _exit(2);
@@ -36,9 +37,8 @@ void WriteStaleCopy(int fd) {
 
 // Opens the file anew for each pass, as a BBS run natively does: reads the record as stored
 // and adds one call.
-void AddACallFresh(int held, const std::string& path) {
-  const std::string before = ReadAt(held, kCityOffset, kCitySize);
-  WaitForChange(held, kCityOffset, before);
+void AddACallFresh(int held, const std::string& path, const std::string& city) {
+  WaitForChange(held, kCityOffset, city);
   usleep(500000);
   const int fd = open(path.c_str(), O_RDWR);
   UserRecord user;
@@ -61,6 +61,11 @@ class SaveCheckTest : public ::testing::Test {
     h.console.Key(key::Esc).Key('y');
   }
 
+  std::string UserRecordText(int n) const {
+    const UserRecord user = UserAt(dir, n);
+    return std::string(user.Bytes.begin(), user.Bytes.end());
+  }
+
   TempDir dir;
   BbsFiles files;
 };
@@ -69,7 +74,9 @@ TEST_F(SaveCheckTest, AStaleWriteAfterTheSaveOpensThePopupAndWriteAgainRestoresT
   for (const bool writeAgain : {true, false}) {
     SCOPED_TRACE(writeAgain ? "write again" : "keep");
     files.WriteTo(dir);
-    StandInProcess bbs("stand-in-bbs", dir.File("USERS.BBS"), WriteStaleCopy);
+    const std::string stale = UserRecordText(0);
+    StandInProcess bbs("stand-in-bbs", dir.File("USERS.BBS"),
+                       [&stale](int fd) { WriteStaleCopy(fd, stale); });
     EditorHarness h(dir);
     // The start-up notice names the program holding the file.
     h.console.Then([&] {
@@ -111,7 +118,9 @@ TEST_F(SaveCheckTest, AStaleWriteAfterTheSaveOpensThePopupAndWriteAgainRestoresT
 
 TEST_F(SaveCheckTest, ABbsThatReopensTheFileLosesNothingAndNoPopupAppears) {
   const std::string path = dir.File("USERS.BBS");
-  StandInProcess bbs("stand-in-bbs", path, [&path](int fd) { AddACallFresh(fd, path); });
+  const std::string city = UserRecordText(0).substr(kCityOffset, kCitySize);
+  StandInProcess bbs("stand-in-bbs", path,
+                     [&path, &city](int fd) { AddACallFresh(fd, path, city); });
   const uint16_t calls = UserAt(dir, 0).Calls();
   EditorHarness h(dir);
   h.console.Key(key::Enter);

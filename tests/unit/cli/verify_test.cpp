@@ -16,10 +16,9 @@ namespace {
 constexpr long kCityOffset = 36;
 constexpr size_t kCitySize = 26;
 
-// Reads user 0 when it starts; as soon as its City changed, writes that copy back over it (well
+// As soon as user 0's City changed, writes the copy read before the import back over it (well
 // within the two seconds the import waits, even on a busy machine).
-void WriteStaleCopyOfUser0(int fd) {
-  const std::string stale = ReadAt(fd, 0, UserRecord::kSize);
+void WriteStaleCopy(int fd, const std::string& stale) {
   WaitForChange(fd, kCityOffset, stale.substr(kCityOffset, kCitySize));
   if (pwrite(fd, stale.data(), stale.size(), 0) != static_cast<ssize_t>(stale.size())) _exit(2);
 }
@@ -44,7 +43,10 @@ class VerifyTest : public ::testing::Test {
 };
 
 TEST_F(VerifyTest, AFieldWrittenOverAfterTheImportIsReportedWithItsHolderAndExitCode) {
-  StandInProcess bbs("dosbox", dir.File("USERS.BBS"), WriteStaleCopyOfUser0);
+  const UserRecord user = UserAt(dir, 0);
+  const std::string stale(user.Bytes.begin(), user.Bytes.end());
+  StandInProcess bbs("dosbox", dir.File("USERS.BBS"),
+                     [&stale](int fd) { WriteStaleCopy(fd, stale); });
   const CliResult result = RunCliIn(dir, {"import", json, "--apply", "--verify", "2"});
   EXPECT_EQ(result.Code, 6) << result.Err;
   EXPECT_NE(result.Err.find("record 0: City was written as \"Tampere\" and holds \"Helsinki\" "
