@@ -167,6 +167,29 @@ TEST_F(SaveCheckTest, AValueRevertedBetweenTheTwoChecksIsFoundByTheSecond) {
   EXPECT_EQ(UserAt(dir, 0).City(), "Springfield");  // Esc keeps the file's value
 }
 
+// The sysop has gone on to the next user when the check finds user 0's alias written over:
+// writing again puts it back into WUSERS.BBS and leaves the user on the screen as it is.
+TEST_F(SaveCheckTest, WriteAgainReachesAnExtraRecordThatIsNoLongerShown) {
+  const std::vector<uint8_t> extrasBefore = dir.Read("WUSERS.BBS");
+  EditorHarness h(dir);
+  h.console.Key(key::F2).Key(key::Down).Key(key::CtrlY).Type("Zed").Key(key::Esc).Key('y');
+  h.console.Key(key::Down);
+  std::string popup, shownName;
+  h.console.Then([&] {
+    ASSERT_EQ(ExtraAt(dir, 0).Alias(), "Zed");
+    dir.Write("WUSERS.BBS", extrasBefore);
+    h.clock.Advance(1000);
+  });
+  h.console.Then([&] { popup = ScreenText(h); }).Key('W');
+  h.console.Then([&] { shownName = h.Text(16, 2, 5); }).Key(key::F10);
+  ASSERT_TRUE(h.Run().has_value());
+  EXPECT_NE(popup.find("WUSERS.BBS record 0"), std::string::npos) << popup;
+  EXPECT_NE(popup.find("Alias now \"Handle of Alpha\""), std::string::npos) << popup;
+  EXPECT_EQ(ExtraAt(dir, 0).Alias(), "Zed");
+  EXPECT_EQ(ExtraAt(dir, 1).Alias(), "Handle of Bravo");
+  EXPECT_EQ(shownName, "Bravo");
+}
+
 TEST_F(SaveCheckTest, ADosBoxHoldingTheFileIsNamedAtStartUpAndNothingIsShownWithoutOne) {
   std::string withDosBox, without;
   pid_t pid = 0;
