@@ -6,10 +6,16 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
 #include <thread>
+#include <vector>
 
+#include "platform/clock.h"
 #include "pseudo_terminal.h"
+#include "screen/keys.h"
+#include "screen/screen.h"
 
 namespace {
 
@@ -51,5 +57,43 @@ void BM_IdleKeyWait(benchmark::State& state) {
   state.counters["cpu_ms"] = cpu_ms;
 }
 BENCHMARK(BM_IdleKeyWait)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The browse screen's idle wait after a save: it wakes for the two read-backs of the save (1 s
+// and 5 s after it) and then sleeps with no deadline for the rest of the 10 seconds. The
+// target is the same as without a save, and wake_passes stays at a handful.
+void BM_IdleWaitWithSaveChecks(benchmark::State& state) {
+  PseudoTerminal terminal;
+  if (!terminal.Ok()) {
+    state.SkipWithError("no pseudo-terminal");
+    return;
+  }
+  double cpu_ms = 0;
+  {
+    auto console = terminal.StartConsole();
+    vuvi::SystemClock clock;
+    vuvi::Screen screen(*console, clock);
+    for (auto _ : state) {
+      const int64_t start = clock.SteadyMs();
+      std::vector<int64_t> checksDue = {start + 1000, start + 5000};
+      const int64_t end = start + 10000;
+      const double before = ThreadCpuMs();
+      int passes = 0;
+      while (clock.SteadyMs() < end) {
+        if (console->PollKey()) continue;
+        std::erase_if(checksDue, [&](int64_t due) { return due <= clock.SteadyMs(); });
+        // The last stretch ends the measurement; checksDue empty = no deadline of its own.
+        std::optional<int64_t> wakeAt = end;
+        if (!checksDue.empty()) wakeAt = std::min(end, checksDue.front());
+        vuvi::SleepUntilEvent(screen, wakeAt);
+        ++passes;
+      }
+      cpu_ms = ThreadCpuMs() - before;
+      state.counters["wake_passes"] = passes;
+    }
+    console->Finish();
+  }
+  state.counters["cpu_ms"] = cpu_ms;
+}
+BENCHMARK(BM_IdleWaitWithSaveChecks)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "app/browse_commands.h"
 #include "editor/record_display.h"
 #include "editor/record_loading.h"
+#include "editor/write_checks.h"
 #include "screen/keys.h"
 #include "screen/output.h"
 #include "screen/pages.h"
@@ -80,7 +81,10 @@ void BrowseLoop(Session& session) {
       ActOnKey(session, *code);
       continue;
     }
-    SleepUntilEvent(screen);
+    // Saves are read back while the screen is idle; the wait wakes for the next one due.
+    RunDueWriteChecks(session);
+    if (session.CurrentRecord != session.LastShown) continue;
+    SleepUntilEvent(screen, NextWriteCheckDue(session));
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -16,9 +17,12 @@
 #include "input/field_input.h"
 #include "input/value_format.h"
 #include "platform/errors.h"
+#include "platform/file_holders.h"
 #include "platform/version.h"
+#include "screen/keys.h"
 #include "screen/output.h"
 #include "screen/pages.h"
+#include "screen/popup.h"
 #include "screen/text_window.h"
 
 namespace vuvi {
@@ -108,6 +112,37 @@ void ReadSystemFiles(Session& session, Read read) {
   }
 }
 
+// Once at start-up: which other programs have USERS.BBS or WUSERS.BBS open, and what that
+// means for saves. Nothing when none does or when the system does not tell.
+void ShowFileHolders(Session& session) {
+  const std::vector<FileHolder> holders =
+      FindFileHolders({session.store.UsersFile.Path(), session.store.ExtraFile.Path()});
+  if (holders.empty()) return;
+  std::vector<std::string> lines = {
+      "USERS.BBS or WUSERS.BBS is open in:", "  " + DescribeHolders(holders).substr(0, 62), ""};
+  const bool dosBox =
+      std::any_of(holders.begin(), holders.end(), [](const FileHolder& h) { return h.IsDosBox; });
+  if (dosBox) {
+    lines.insert(lines.end(), {"DOSBox passes no record locks on to this system and holds a DOS",
+                               "program's writes back: a BBS in it may write its older copy of a",
+                               "record over your save. Edit while the BBS is idle or down, or",
+                               "check each save: every save is read back after a second and",
+                               "again after five, and you are told when it was undone."});
+  } else {
+    lines.insert(lines.end(), {"Saves are merged field by field with what the BBS writes,",
+                               "under record locks; each save is read back to check it."});
+  }
+  Screen& screen = session.screen;
+  constexpr uint8_t kAttr = 0x70;
+  const int rows = static_cast<int>(lines.size()) + 1;
+  OpenPopup(screen, 5, 7, 76, 8 + rows, " Other programs ", kAttr, kAttr);
+  screen.TextAttr = kAttr;
+  ClearWindow(screen);
+  for (const std::string& line : lines) WriteLine(screen, line);
+  PressAnyKey(screen, kAttr);
+  ClosePopup(screen);
+}
+
 // The first argument, when it is a record number from 1 to the last record.
 uint16_t StartRecord(const std::vector<std::string>& args, uint16_t recordCount) {
   if (args.empty()) return 0;
@@ -160,6 +195,7 @@ void StartUp(Session& session, const std::string& wren, const std::vector<std::s
   session.CurrentRecord = StartRecord(args, session.RecordCount);
   session.LastShown = kNoRecordShown;
   ShowClock(screen);
+  ShowFileHolders(session);
 
   if (session.RecordCount == 0) {
     if (AddNewUser(session)) EditRecord(session);

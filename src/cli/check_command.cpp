@@ -6,11 +6,13 @@
 #include "cli/commands.h"
 #include "cli/text_codec.h"
 #include "cli/user_files.h"
+#include "cli/write_verify.h"
 #include "data/link_check.h"
 #include "data/merged_write.h"
 #include "data/name_index.h"
 #include "data/system_files.h"
 #include "data/user_store.h"
+#include "data/write_check.h"
 #include "platform/cp437.h"
 #include "platform/dates.h"
 #include "platform/errors.h"
@@ -223,7 +225,7 @@ void CheckNameIndex(CheckState& state) {
   }
 }
 
-void WriteRepairs(CheckState& state, CliContext& context) {
+void WriteRepairs(CheckState& state, CliContext& context, WriteVerifier& verifier) {
   const UserFiles& files = state.Files;
   if (std::find(state.ExtraChanged.begin(), state.ExtraChanged.end(), true) !=
       state.ExtraChanged.end()) {
@@ -231,9 +233,12 @@ void WriteRepairs(CheckState& state, CliContext& context) {
     for (uint32_t k = 0; k < state.Extras.size(); ++k) {
       if (!state.ExtraChanged[k]) continue;
       ExtraUserRecord base = files.Extras[k];
+      std::vector<FieldSpan> changed =
+          ChangedFields(ExtraRecordLayout(), base.Bytes, state.Extras[k].Bytes);
       ThrowIfRefused(WriteMergedRecord(extras, k, ExtraRecordLayout(), state.Extras[k].Bytes,
                                        base.Bytes, context.LockWaitMs, SameExtraRecord),
                      extras.Path(), k);
+      verifier.Add(extras.Path(), k, std::move(changed), state.Extras[k].Bytes);
     }
   }
   if (std::find(state.UserChanged.begin(), state.UserChanged.end(), true) !=
@@ -242,9 +247,12 @@ void WriteRepairs(CheckState& state, CliContext& context) {
     for (uint32_t n = 0; n < state.Users.size(); ++n) {
       if (!state.UserChanged[n]) continue;
       UserRecord base = files.Users[n];
+      std::vector<FieldSpan> changed =
+          ChangedFields(UserRecordLayout(), base.Bytes, state.Users[n].Bytes);
       ThrowIfRefused(WriteMergedRecord(users, n, UserRecordLayout(), state.Users[n].Bytes,
                                        base.Bytes, context.LockWaitMs, SameUserRecord),
                      users.Path(), n);
+      verifier.Add(users.Path(), n, std::move(changed), state.Users[n].Bytes);
     }
   }
   if (!state.IndexEntriesToWrite.empty()) {
@@ -282,7 +290,8 @@ int CheckFiles(CliContext& context, const CheckOptions& options) {
   CheckLastRead(state);
   CheckNameIndex(state);
 
-  if (options.Fix) WriteRepairs(state, context);
+  WriteVerifier verifier;
+  if (options.Fix) WriteRepairs(state, context, verifier);
   bool found = false;
   for (const Finding& finding : state.Findings) {
     found = found || !finding.RepairOnly;
@@ -292,6 +301,15 @@ int CheckFiles(CliContext& context, const CheckOptions& options) {
       context.Out << (options.Fix ? " (fixed: " : " (--fix: ") << finding.Repair << ")";
     }
     context.Out << '\n';
+  }
+  // Not a finding: who else has the files open, for the sysop to know before editing.
+  const std::vector<std::string> holders =
+      HolderLines({ResolvePath(state.Files.SystemDir, "USERS.BBS"),
+                   ResolvePath(state.Files.SystemDir, "WUSERS.BBS")});
+  for (const std::string& line : holders) context.Out << line << '\n';
+  if (options.Fix && options.VerifySeconds >= 0 &&
+      verifier.Verify(context, options.VerifySeconds) == kExitReverted) {
+    return kExitReverted;
   }
   return found ? kExitFindings : kExitOk;
 }

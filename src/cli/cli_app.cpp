@@ -23,6 +23,8 @@ const char* const kFooter =
     "  0    done (check: no findings)\n"
     "  1    check: findings; import: refused, nothing written; show: no such user\n"
     "  2    wrong usage, or a user file that cannot be read or written\n"
+    "  6    --verify: a written field held another value when read back (another program\n"
+    "       holding the file wrote over it)\n"
     "  N    the run-time error number of a failed file operation\n"
     "  255  an internal fault\n"
     "Texts are read and written as UTF-8; the files hold code page 437.";
@@ -60,9 +62,17 @@ void Configure(CLI::App& app, Parsed& parsed) {
       "check",
       "check the user files: links, orphan extra records, LASTREAD.BBS, NAMEIDX.BBS, "
       "dates, partial records, duplicate names; read-only unless --fix");
-  check->add_flag("--fix", parsed.Check.Fix,
-                  "make the repairs the editor makes when it loads a user, and rewrite "
-                  "disagreeing NAMEIDX.BBS entries");
+  CLI::Option* fix =
+      check->add_flag("--fix", parsed.Check.Fix,
+                      "make the repairs the editor makes when it loads a user, and rewrite "
+                      "disagreeing NAMEIDX.BBS entries");
+  check
+      ->add_option("--verify", parsed.Check.VerifySeconds,
+                   "with --fix: wait SECONDS, read the repaired records back and report each "
+                   "field another program wrote over (exit code 6)")
+      ->option_text("SECONDS")
+      ->check(CLI::Range(0, 3600))
+      ->needs(fix);
 
   CLI::App* exporter = app.add_subcommand("export", "every user with every field");
   exporter->add_option("--format", parsed.Export.Format, "json (default, for import) or csv")
@@ -72,7 +82,14 @@ void Configure(CLI::App& app, Parsed& parsed) {
   CLI::App* importer = app.add_subcommand(
       "import", "change users from an edited JSON export; shows each change, writes with --apply");
   importer->add_option("FILE", parsed.Import.InputFile, "the JSON file (- for stdin)")->required();
-  importer->add_flag("--apply", parsed.Import.Apply, "write the changes");
+  CLI::Option* apply = importer->add_flag("--apply", parsed.Import.Apply, "write the changes");
+  importer
+      ->add_option("--verify", parsed.Import.VerifySeconds,
+                   "with --apply: wait SECONDS, read the written records back and report each "
+                   "field another program wrote over (exit code 6)")
+      ->option_text("SECONDS")
+      ->check(CLI::Range(0, 3600))
+      ->needs(apply);
 
   for (CLI::App* sub : {list, show, check, exporter, importer}) sub->footer(kFooter);
 }

@@ -13,6 +13,7 @@ namespace vuvi::cli {
 constexpr int kExitOk = 0;
 constexpr int kExitFindings = 1;    // check found something; import refused; no such user
 constexpr int kExitCannotRead = 2;  // wrong usage, or a file that cannot be read
+constexpr int kExitReverted = 6;    // --verify: a written field holds another value by then
 constexpr int kExitInternal = 255;
 
 struct CliContext {

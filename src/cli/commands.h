@@ -24,6 +24,7 @@ int ShowUser(CliContext& context, const ShowOptions& options);
 
 struct CheckOptions {
   bool Fix = false;
+  int VerifySeconds = -1;  // with Fix: read the repairs back after this many seconds; -1 = not
 };
 int CheckFiles(CliContext& context, const CheckOptions& options);
 
@@ -36,6 +37,7 @@ int ExportUsers(CliContext& context, const ExportOptions& options);
 struct ImportOptions {
   std::string InputFile;  // "-" = stdin
   bool Apply = false;
+  int VerifySeconds = -1;  // with Apply: read the writes back after this many seconds; -1 = not
 };
 int ImportUsers(CliContext& context, const ImportOptions& options);
 

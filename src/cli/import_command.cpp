@@ -10,10 +10,12 @@
 #include "cli/located_json.h"
 #include "cli/record_json.h"
 #include "cli/user_files.h"
+#include "cli/write_verify.h"
 #include "data/merged_write.h"
 #include "data/name_index.h"
 #include "data/record_rules.h"
 #include "data/user_store.h"
+#include "data/write_check.h"
 #include "platform/cp437.h"
 
 namespace vuvi::cli {
@@ -249,18 +251,25 @@ int ImportUsers(CliContext& context, const ImportOptions& options) {
   }
   RecordFile users = OpenForWriting(files, "USERS.BBS", UserRecord::kSize);
   RecordFile extras;
+  WriteVerifier verifier;
   for (PendingUser& user : plan.Users) {
     if (user.ExtraChanged) {
       if (!extras.IsOpen()) extras = OpenForWriting(files, "WUSERS.BBS", ExtraUserRecord::kSize);
+      std::vector<FieldSpan> changed =
+          ChangedFields(ExtraRecordLayout(), user.ExtraBase.Bytes, user.ExtraMine.Bytes);
       CheckWritten(
           WriteMergedRecord(extras, *user.ExtraRecord, ExtraRecordLayout(), user.ExtraMine.Bytes,
                             user.ExtraBase.Bytes, context.LockWaitMs, SameExtraRecord),
           extras.Path(), *user.ExtraRecord, context);
+      verifier.Add(extras.Path(), *user.ExtraRecord, std::move(changed), user.ExtraMine.Bytes);
     }
     if (user.UserChanged) {
+      std::vector<FieldSpan> changed =
+          ChangedFields(UserRecordLayout(), user.UserBase.Bytes, user.UserMine.Bytes);
       CheckWritten(WriteMergedRecord(users, user.Record, UserRecordLayout(), user.UserMine.Bytes,
                                      user.UserBase.Bytes, context.LockWaitMs, SameUserRecord),
                    users.Path(), user.Record, context);
+      verifier.Add(users.Path(), user.Record, std::move(changed), user.UserMine.Bytes);
     }
     // As after a save in the editor, the name index follows a changed name or alias.
     if (user.NameIndexChanged) {
@@ -268,6 +277,7 @@ int ImportUsers(CliContext& context, const ImportOptions& options) {
                       user.ExtraMine);
     }
   }
+  if (options.VerifySeconds >= 0) return verifier.Verify(context, options.VerifySeconds);
   return kExitOk;
 }
 

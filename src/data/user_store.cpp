@@ -82,11 +82,18 @@ LoadReport UserStore::Load(uint16_t n, const std::function<void()>& beforeRepair
   return report;
 }
 
-StoreWrite UserStore::SaveUser() {
-  StoreWrite write{"USERS.BBS", "user", number_, {}};
-  write.Write = WriteMergedRecord(UsersFile, number_, UserRecordLayout(), User.Bytes,
-                                  stored_user_.Bytes, LockWaitMs, SameUserRecord);
+StoreWrite UserStore::WriteRecord(bool users, uint32_t n, std::span<uint8_t> mine,
+                                  std::span<uint8_t> base) {
+  StoreWrite write{users ? "USERS.BBS" : "WUSERS.BBS", users ? "user" : "extra record", n, {}};
+  write.Write = users ? WriteMergedRecord(UsersFile, n, UserRecordLayout(), mine, base, LockWaitMs,
+                                          SameUserRecord)
+                      : WriteMergedRecord(ExtraFile, n, ExtraRecordLayout(), mine, base, LockWaitMs,
+                                          SameExtraRecord);
   return write;
+}
+
+StoreWrite UserStore::SaveUser() {
+  return WriteRecord(true, number_, User.Bytes, stored_user_.Bytes);
 }
 
 StoreWrite UserStore::SaveExtra() {
@@ -95,11 +102,8 @@ StoreWrite UserStore::SaveExtra() {
   if (User.ExtraIndex() < 0) {
     throw std::logic_error("no extra record to write for user " + std::to_string(number_));
   }
-  const auto k = static_cast<uint32_t>(User.ExtraIndex());
-  StoreWrite write{"WUSERS.BBS", "extra record", k, {}};
-  write.Write = WriteMergedRecord(ExtraFile, k, ExtraRecordLayout(), Extra.Bytes,
-                                  stored_extra_.Bytes, LockWaitMs, SameExtraRecord);
-  return write;
+  return WriteRecord(false, static_cast<uint32_t>(User.ExtraIndex()), Extra.Bytes,
+                     stored_extra_.Bytes);
 }
 
 std::optional<std::string> UserStore::MissingFile() {

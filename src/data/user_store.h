@@ -78,6 +78,9 @@ struct UserStore {
   // refusal the buffers keep the unsaved values; ReloadAfterRefusal shows what is stored.
   StoreWrite SaveUser();
   StoreWrite SaveExtra();
+  // Writes record n of USERS.BBS (users) or WUSERS.BBS, not the current user's buffers: mine
+  // merged against base, with the same identity check and lock; both end as stored.
+  StoreWrite WriteRecord(bool users, uint32_t n, std::span<uint8_t> mine, std::span<uint8_t> base);
   // The name of a user file that is gone from its place (a replaced one is followed), or
   // nothing when all three are in place.
   std::optional<std::string> MissingFile();

@@ -6,6 +6,7 @@
 #include "data/merged_write.h"
 #include "data/record_bytes.h"
 #include "data/record_layout.h"
+#include "data/write_check.h"
 #include "editor/note_popup.h"
 #include "editor/record_display.h"
 #include "editor/record_loading.h"
@@ -125,8 +126,14 @@ void ShowStored(Session& session) {
   ShowRecord(session);
 }
 
-bool SaveWithRetry(Session& session, StoreWrite (UserStore::*save)()) {
-  StoreWrite write = (session.store.*save)();
+bool SaveWithRetry(Session& session, StoreWrite (UserStore::*save)(), CheckedFile file) {
+  UserStore& store = session.store;
+  const bool users = file == CheckedFile::Users;
+  // The fields this save changes are read back later, in case another program undoes them.
+  const std::vector<FieldSpan> changed =
+      users ? ChangedFields(UserRecordLayout(), store.StoredUser().Bytes, store.User.Bytes)
+            : ChangedFields(ExtraRecordLayout(), store.StoredExtra().Bytes, store.Extra.Bytes);
+  StoreWrite write = (store.*save)();
   while (write.Write.Refusal == WriteRefusal::LockTimedOut) {
     if (!TryAgainAfterLock(session, write)) {
       // The sysop gave up: the page shows what the files hold.
@@ -134,6 +141,10 @@ bool SaveWithRetry(Session& session, StoreWrite (UserStore::*save)()) {
       return false;
     }
     write = (session.store.*save)();
+  }
+  if (write.Written() && !write.Write.Unchanged) {
+    RegisterWriteCheck(session, file, write.Record, changed,
+                       users ? std::span<const uint8_t>(store.User.Bytes) : store.Extra.Bytes);
   }
   return ReportWrite(session, write, true);
 }
@@ -162,11 +173,11 @@ bool UserFilesInPlace(Session& session) {
 }
 
 bool WriteCurrentUser(Session& session) {
-  return SaveWithRetry(session, &UserStore::SaveUser);
+  return SaveWithRetry(session, &UserStore::SaveUser, CheckedFile::Users);
 }
 
 bool WriteCurrentExtra(Session& session) {
-  return SaveWithRetry(session, &UserStore::SaveExtra);
+  return SaveWithRetry(session, &UserStore::SaveExtra, CheckedFile::Extra);
 }
 
 }  // namespace vuvi

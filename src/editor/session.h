@@ -13,6 +13,7 @@
 #include "data/system_files.h"
 #include "data/user_record.h"
 #include "data/user_store.h"
+#include "editor/write_checks.h"
 #include "input/field_input.h"
 #include "screen/screen.h"
 
@@ -58,6 +59,9 @@ struct Session {
   int16_t NewUserCredit = 0;
   std::array<uint8_t, 4> NewUserFlags{};
   std::string NewUserPassword = "Tinkerly";
+
+  // Writes to be read back while the browse screen is idle.
+  WriteChecks Checks;
   // Memory the user search may give the sort before it pages to its work file.
   size_t SortMemoryBudget = 300000;
 

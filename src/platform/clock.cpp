@@ -30,6 +30,11 @@ DateTime SystemClock::Now() {
   return t;
 }
 
+int64_t SystemClock::SteadyMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 void SystemClock::Pause(int ms) {
   if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
@@ -41,6 +46,7 @@ void FixedClock::Pause(int ms) {
 }
 
 void FixedClock::Advance(int64_t ms) {
+  steady_ms_ += ms;
   std::tm t{};
   t.tm_year = now_.Year - 1900;
   t.tm_mon = now_.Month - 1;

@@ -20,6 +20,8 @@ class Clock {
   virtual ~Clock() = default;
   virtual DateTime Now() = 0;
   virtual void Pause(int ms) = 0;
+  // Milliseconds on a scale that only moves forward (not the wall clock): for deadlines.
+  virtual int64_t SteadyMs() = 0;
   // Milliseconds from now until the next whole minute (at least 1).
   int MillisecondsToNextMinute();
 };
@@ -27,6 +29,7 @@ class Clock {
 class SystemClock : public Clock {
  public:
   DateTime Now() override;
+  int64_t SteadyMs() override;
   void Pause(int ms) override;
 };
 
@@ -35,6 +38,8 @@ class FixedClock : public Clock {
  public:
   explicit FixedClock(DateTime now = {}) : now_(now) {}
   DateTime Now() override { return now_; }
+  // Moves with Advance and Pause only; Set changes the date and time, not this scale.
+  int64_t SteadyMs() override { return steady_ms_; }
   void Pause(int ms) override;
   void Set(DateTime now) { now_ = now; }
   void Advance(int64_t ms);
@@ -43,6 +48,7 @@ class FixedClock : public Clock {
  private:
   DateTime now_;
   int64_t paused_ms_ = 0;
+  int64_t steady_ms_ = 0;
 };
 
 }  // namespace vuvi

@@ -47,8 +47,9 @@ std::optional<uint16_t> ScriptedConsole::PollKey() {
   return key;
 }
 
-void ScriptedConsole::WaitForEvent(int) {
+void ScriptedConsole::WaitForEvent(int timeout_ms) {
   ++wait_count_;
+  last_timeout_ms_ = timeout_ms;
   if (events_.empty()) throw ScriptExhausted{};
   RunNonKeyEvents();
 }

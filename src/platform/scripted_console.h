@@ -38,6 +38,8 @@ class ScriptedConsole : public Console {
   const CursorState& LastCursor() const { return last_cursor_; }
   int PresentCount() const { return present_count_; }
   int WaitCount() const { return wait_count_; }
+  // The timeout of the last WaitForEvent (what a real terminal would have slept at most).
+  int LastWaitTimeoutMs() const { return last_timeout_ms_; }
   int SuspendCount() const { return suspend_count_; }
   bool ScriptEmpty() const { return events_.empty(); }
 
@@ -55,6 +57,7 @@ class ScriptedConsole : public Console {
   CursorState last_cursor_{};
   int present_count_ = 0;
   int wait_count_ = 0;
+  int last_timeout_ms_ = 0;
   int suspend_count_ = 0;
   bool monochrome_ = false;
   uint16_t startup_shape_ = kStartupCursorShape;

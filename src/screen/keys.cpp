@@ -1,5 +1,6 @@
 #include "screen/keys.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "screen/help_contexts.h"
@@ -59,10 +60,15 @@ void DrawButtons(Screen& screen, uint8_t choice) {
 
 }  // namespace
 
-void SleepUntilEvent(Screen& screen) {
+void SleepUntilEvent(Screen& screen, std::optional<int64_t> wakeAtMs) {
   ReleaseTimeSlice(screen);
   screen.Present();
-  screen.console.WaitForEvent(screen.clock.MillisecondsToNextMinute());
+  int timeout = screen.clock.MillisecondsToNextMinute();
+  if (wakeAtMs) {
+    const int64_t untilWake = std::max<int64_t>(1, *wakeAtMs - screen.clock.SteadyMs());
+    timeout = static_cast<int>(std::min<int64_t>(timeout, untilWake));
+  }
+  screen.console.WaitForEvent(timeout);
 }
 
 uint16_t WaitForKey(Screen& screen, const std::function<void()>& idle) {

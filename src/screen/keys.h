@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "platform/key_codes.h"
 #include "screen/screen.h"
@@ -18,9 +19,9 @@ constexpr uint8_t kAnswerCancel = 0;
 constexpr uint8_t kAnswerYes = 1;
 constexpr uint8_t kAnswerNo = 2;
 
-// Shows the screen and sleeps until a key, a shift-state change, a resize or the next clock
-// minute: the one way the editor waits.
-void SleepUntilEvent(Screen& screen);
+// Shows the screen and sleeps until a key, a shift-state change, a resize, the next clock
+// minute or wakeAtMs (on the clock's steady scale), when given: the one way the editor waits.
+void SleepUntilEvent(Screen& screen, std::optional<int64_t> wakeAtMs = std::nullopt);
 
 // Returns the next key; while none is waiting, runs idle and then sleeps.
 uint16_t WaitForKey(Screen& screen, const std::function<void()>& idle);

@@ -320,7 +320,8 @@ TEST_F(LiveBbsTest, ASaveWaitsForAnotherProgramsRecordLock) {
   ASSERT_GT(holder, 0);
   EditorHarness h(dir);
   h.session.store.LockWaitMs = 10000;
-  h.console.Key(key::ShiftF2).Key(key::AltD).Key(key::F10);
+  // Enter leaves the start-up notice naming the program that holds USERS.BBS open.
+  h.console.Key(key::Enter).Key(key::ShiftF2).Key(key::AltD).Key(key::F10);
   ASSERT_TRUE(h.Run().has_value());
   int status = 0;
   waitpid(holder, &status, 0);
@@ -344,7 +345,8 @@ TEST_F(LiveBbsTest, ALockHeldPastTheWaitWritesNothingUntilTriedAgain) {
     std::string popup;
     bool writtenWhileLocked = true;
     char deletedShown = '?';
-    h.console.Key(key::AltD).Then([&] {
+    // Enter leaves the start-up notice naming the lock holder, which keeps USERS.BBS open.
+    h.console.Key(key::Enter).Key(key::AltD).Then([&] {
       popup = ScreenText(h);
       writtenWhileLocked = dir.Read("USERS.BBS") != usersBefore;
       if (tryAgain) {

@@ -213,5 +213,29 @@ TEST_F(PressAnyKeyTest, F1WithoutAHelpTopicDoesNothing) {
   EXPECT_TRUE(console.ScriptEmpty());
 }
 
+// The idle wait sleeps until the next clock minute, or until a deadline when one comes first;
+// without a deadline nothing else wakes it.
+TEST_F(GetKeyTest, SleepWakesAtTheDeadlineWhenItComesBeforeTheMinute) {
+  struct Case {
+    const char* what;
+    std::optional<int64_t> wakeInMs;
+    int expectedTimeoutMs;
+  };
+  const Case cases[] = {
+      {"no deadline", std::nullopt, 60000},
+      {"a second ahead", 1000, 1000},
+      {"past already", -500, 1},
+      {"after the minute", 90000, 60000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    console.Then([] {});
+    std::optional<int64_t> wakeAt;
+    if (c.wakeInMs) wakeAt = clock.SteadyMs() + *c.wakeInMs;
+    SleepUntilEvent(screen, wakeAt);
+    EXPECT_EQ(console.LastWaitTimeoutMs(), c.expectedTimeoutMs);
+  }
+}
+
 }  // namespace
 }  // namespace vuvi::test

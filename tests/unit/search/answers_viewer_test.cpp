@@ -23,6 +23,7 @@ class TickingClock : public Clock {
     ++readings;
     return DateTime{1992, 2, 3, 9, readings % 60, 0, 0};
   }
+  int64_t SteadyMs() override { return 0; }
   void Pause(int) override {}
   int readings = 0;
 };
