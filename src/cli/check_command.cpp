@@ -227,33 +227,27 @@ void CheckNameIndex(CheckState& state) {
 
 void WriteRepairs(CheckState& state, CliContext& context, WriteVerifier& verifier) {
   const UserFiles& files = state.Files;
-  if (std::find(state.ExtraChanged.begin(), state.ExtraChanged.end(), true) !=
-      state.ExtraChanged.end()) {
-    RecordFile extras = OpenForWriting(files, "WUSERS.BBS", ExtraUserRecord::kSize);
-    for (uint32_t k = 0; k < state.Extras.size(); ++k) {
-      if (!state.ExtraChanged[k]) continue;
-      ExtraUserRecord base = files.Extras[k];
-      std::vector<FieldSpan> changed =
-          ChangedFields(ExtraRecordLayout(), base.Bytes, state.Extras[k].Bytes);
-      ThrowIfRefused(WriteMergedRecord(extras, k, ExtraRecordLayout(), state.Extras[k].Bytes,
-                                       base.Bytes, context.LockWaitMs, SameExtraRecord),
-                     extras.Path(), k);
-      verifier.Add(extras.Path(), k, std::move(changed), state.Extras[k].Bytes);
-    }
+  const auto any = [](const std::vector<bool>& changed) {
+    return std::find(changed.begin(), changed.end(), true) != changed.end();
+  };
+  UserStore store = OpenStore(files, context, any(state.UserChanged), any(state.ExtraChanged));
+  for (uint32_t k = 0; k < state.Extras.size(); ++k) {
+    if (!state.ExtraChanged[k]) continue;
+    ExtraUserRecord base = files.Extras[k];
+    std::vector<FieldSpan> changed =
+        ChangedFields(ExtraRecordLayout(), base.Bytes, state.Extras[k].Bytes);
+    ThrowIfRefused(store.WriteRecord(false, k, state.Extras[k].Bytes, base.Bytes),
+                   store.ExtraFile.Path());
+    verifier.Add(store.ExtraFile.Path(), k, std::move(changed), state.Extras[k].Bytes);
   }
-  if (std::find(state.UserChanged.begin(), state.UserChanged.end(), true) !=
-      state.UserChanged.end()) {
-    RecordFile users = OpenForWriting(files, "USERS.BBS", UserRecord::kSize);
-    for (uint32_t n = 0; n < state.Users.size(); ++n) {
-      if (!state.UserChanged[n]) continue;
-      UserRecord base = files.Users[n];
-      std::vector<FieldSpan> changed =
-          ChangedFields(UserRecordLayout(), base.Bytes, state.Users[n].Bytes);
-      ThrowIfRefused(WriteMergedRecord(users, n, UserRecordLayout(), state.Users[n].Bytes,
-                                       base.Bytes, context.LockWaitMs, SameUserRecord),
-                     users.Path(), n);
-      verifier.Add(users.Path(), n, std::move(changed), state.Users[n].Bytes);
-    }
+  for (uint32_t n = 0; n < state.Users.size(); ++n) {
+    if (!state.UserChanged[n]) continue;
+    UserRecord base = files.Users[n];
+    std::vector<FieldSpan> changed =
+        ChangedFields(UserRecordLayout(), base.Bytes, state.Users[n].Bytes);
+    ThrowIfRefused(store.WriteRecord(true, n, state.Users[n].Bytes, base.Bytes),
+                   store.UsersFile.Path());
+    verifier.Add(store.UsersFile.Path(), n, std::move(changed), state.Users[n].Bytes);
   }
   if (!state.IndexEntriesToWrite.empty()) {
     RecordFile index = OpenForWriting(files, "NAMEIDX.BBS", NameIndexEntry::kSize);

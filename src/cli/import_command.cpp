@@ -217,12 +217,11 @@ class Planner {
   std::set<uint32_t> seen_;
 };
 
-void CheckWritten(const MergedWrite& write, const std::string& path, uint32_t n,
-                  CliContext& context) {
-  ThrowIfRefused(write, path, n);
-  for (const char* field : write.Merge.Overwritten) {
-    context.Err << "vuvivuda: " << path << ": record " << n << ": the BBS changed " << field
-                << " meanwhile; the imported value was written over it\n";
+void CheckWritten(const StoreWrite& write, const std::string& path, CliContext& context) {
+  ThrowIfRefused(write, path);
+  for (const char* field : write.Write.Merge.Overwritten) {
+    context.Err << "vuvivuda: " << path << ": record " << write.Record << ": the BBS changed "
+                << field << " meanwhile; the imported value was written over it\n";
   }
 }
 
@@ -249,27 +248,26 @@ int ImportUsers(CliContext& context, const ImportOptions& options) {
     if (!plan.Changes.empty()) context.Err << "vuvivuda: import: nothing written without --apply\n";
     return kExitOk;
   }
-  RecordFile users = OpenForWriting(files, "USERS.BBS", UserRecord::kSize);
-  RecordFile extras;
+  const bool anyExtra = std::any_of(plan.Users.begin(), plan.Users.end(),
+                                    [](const PendingUser& user) { return user.ExtraChanged; });
+  UserStore store = OpenStore(files, context, true, anyExtra);
   WriteVerifier verifier;
   for (PendingUser& user : plan.Users) {
     if (user.ExtraChanged) {
-      if (!extras.IsOpen()) extras = OpenForWriting(files, "WUSERS.BBS", ExtraUserRecord::kSize);
       std::vector<FieldSpan> changed =
           ChangedFields(ExtraRecordLayout(), user.ExtraBase.Bytes, user.ExtraMine.Bytes);
       CheckWritten(
-          WriteMergedRecord(extras, *user.ExtraRecord, ExtraRecordLayout(), user.ExtraMine.Bytes,
-                            user.ExtraBase.Bytes, context.LockWaitMs, SameExtraRecord),
-          extras.Path(), *user.ExtraRecord, context);
-      verifier.Add(extras.Path(), *user.ExtraRecord, std::move(changed), user.ExtraMine.Bytes);
+          store.WriteRecord(false, *user.ExtraRecord, user.ExtraMine.Bytes, user.ExtraBase.Bytes),
+          store.ExtraFile.Path(), context);
+      verifier.Add(store.ExtraFile.Path(), *user.ExtraRecord, std::move(changed),
+                   user.ExtraMine.Bytes);
     }
     if (user.UserChanged) {
       std::vector<FieldSpan> changed =
           ChangedFields(UserRecordLayout(), user.UserBase.Bytes, user.UserMine.Bytes);
-      CheckWritten(WriteMergedRecord(users, user.Record, UserRecordLayout(), user.UserMine.Bytes,
-                                     user.UserBase.Bytes, context.LockWaitMs, SameUserRecord),
-                   users.Path(), user.Record, context);
-      verifier.Add(users.Path(), user.Record, std::move(changed), user.UserMine.Bytes);
+      CheckWritten(store.WriteRecord(true, user.Record, user.UserMine.Bytes, user.UserBase.Bytes),
+                   store.UsersFile.Path(), context);
+      verifier.Add(store.UsersFile.Path(), user.Record, std::move(changed), user.UserMine.Bytes);
     }
     // As after a save in the editor, the name index follows a changed name or alias.
     if (user.NameIndexChanged) {

@@ -92,9 +92,9 @@ UserFiles ReadUserFiles(const CliContext& context, bool withNameIndex) {
   return files;
 }
 
-void ThrowIfRefused(const MergedWrite& write, const std::string& path, uint32_t n) {
-  const std::string record = "record " + std::to_string(n);
-  switch (write.Refusal) {
+void ThrowIfRefused(const StoreWrite& write, const std::string& path) {
+  const std::string record = "record " + std::to_string(write.Record);
+  switch (write.Write.Refusal) {
     case WriteRefusal::None:
       return;
     case WriteRefusal::FileGone:
@@ -112,6 +112,15 @@ void ThrowIfRefused(const MergedWrite& write, const std::string& path, uint32_t 
       throw CliError(path, record + " stayed locked by another program; nothing more was written",
                      kExitCannotRead);
   }
+}
+
+UserStore OpenStore(const UserFiles& files, const CliContext& context, bool users, bool extras) {
+  UserStore store;
+  store.SystemDir = files.SystemDir;
+  store.LockWaitMs = context.LockWaitMs;
+  if (users) store.UsersFile = OpenForWriting(files, "USERS.BBS", UserRecord::kSize);
+  if (extras) store.ExtraFile = OpenForWriting(files, "WUSERS.BBS", ExtraUserRecord::kSize);
+  return store;
 }
 
 RecordFile OpenForWriting(const UserFiles& files, const std::string& name, uint32_t recordSize) {

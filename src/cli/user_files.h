@@ -11,6 +11,7 @@
 #include "data/extra_user_record.h"
 #include "data/merged_write.h"
 #include "data/user_record.h"
+#include "data/user_store.h"
 #include "platform/record_file.h"
 
 namespace vuvi::cli {
@@ -38,7 +39,11 @@ std::string SystemDirOf(const CliContext& context);
 UserFiles ReadUserFiles(const CliContext& context, bool withNameIndex);
 
 // A refused record write ends the command: nothing more is written (exit code 2).
-void ThrowIfRefused(const MergedWrite& write, const std::string& path, uint32_t n);
+void ThrowIfRefused(const StoreWrite& write, const std::string& path);
+
+// The user store over the directory's files for the subcommands that write records: USERS.BBS
+// and WUSERS.BBS opened for writing as asked (existing files only).
+UserStore OpenStore(const UserFiles& files, const CliContext& context, bool users, bool extras);
 
 // Opens a user file of the directory for writing records (existing files only).
 RecordFile OpenForWriting(const UserFiles& files, const std::string& name, uint32_t recordSize);
