@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "data/name_index.h"
+#include "data/record_layout.h"
 #include "support/bbs_fixture.h"
 #include "unit/cli/cli_harness.h"
 
@@ -164,6 +167,28 @@ TEST_F(ImportRulesTableTest, ALinkThatHoldsIsAccepted) {
         EXPECT_NE(line.rfind(settled, 0), 0u) << line;
       }
     }
+  }
+}
+
+// The command line knows exactly the fields of the record schema: export shows each of them,
+// and import takes each of them back.
+TEST(ImportRulesTest, ExportShowsExactlyTheSchemaFields) {
+  TempDir dir;
+  NineLinkedUsers().WriteTo(dir);
+  const CliResult exported = RunCliIn(dir, {"export"});
+  ASSERT_EQ(exported.Code, 0) << exported.Err;
+  const nlohmann::json user = nlohmann::json::parse(exported.Out)["Users"][0];
+  const struct {
+    const char* object;
+    std::span<const FieldSpan> layout;
+  } records[] = {{"User", UserRecordLayout()}, {"Extra", ExtraRecordLayout()}};
+  for (const auto& record : records) {
+    SCOPED_TRACE(record.object);
+    ASSERT_TRUE(user.contains(record.object));
+    std::set<std::string> exportedKeys, schemaNames;
+    for (const auto& [key, value] : user[record.object].items()) exportedKeys.insert(key);
+    for (const FieldSpan& field : record.layout) schemaNames.insert(field.Name);
+    EXPECT_EQ(exportedKeys, schemaNames);
   }
 }
 
