@@ -1,7 +1,10 @@
 // vuvivuda check [--fix]: the consistency of the user files, user by user with the editor's own
 // link check, and across the files. Read-only unless --fix, which makes exactly the repairs the
 // editor makes when it loads each user, and rewrites disagreeing name index entries.
+#include <algorithm>
+#include <chrono>
 #include <map>
+#include <thread>
 
 #include "cli/commands.h"
 #include "cli/text_codec.h"
@@ -260,11 +263,25 @@ void WriteRepairs(CheckState& state, CliContext& context, WriteVerifier& verifie
   }
 }
 
+// The BBS registering a caller appends the user record first and its extra record a moment
+// later. A user linked to the record just past the end of WUSERS.BBS is given that moment, once
+// per run, and the files are read again before any link counts as broken.
+void WaitForExtrasBeingAppended(CheckState& state, const CliContext& context) {
+  const auto extraCount = static_cast<int64_t>(state.Files.Extras.size());
+  const bool waiting =
+      std::any_of(state.Files.Users.begin(), state.Files.Users.end(),
+                  [extraCount](const UserRecord& user) { return user.ExtraIndex() == extraCount; });
+  if (!waiting) return;
+  std::this_thread::sleep_for(std::chrono::milliseconds(context.AppendWaitMs));
+  state.Files = ReadUserFiles(context, true);
+}
+
 }  // namespace
 
 int CheckFiles(CliContext& context, const CheckOptions& options) {
   CheckState state;
   state.Files = ReadUserFiles(context, true);
+  WaitForExtrasBeingAppended(state, context);
   ExtraConfig config;
   try {
     if (ReadExtraConfig(context.WorkDir, config)) state.DefaultColors = config.DefaultColors();

@@ -24,6 +24,8 @@ struct CliContext {
   // Columns of the terminal stdout is; nothing when it is not a terminal.
   std::optional<int> TerminalWidth;
   int LockWaitMs = 2000;
+  // How long check gives the BBS to append an extra record a new user already links to.
+  int AppendWaitMs = 500;
 };
 
 // A failure that ends the subcommand: written to stderr as "vuvivuda: <what>: <why>".

@@ -145,6 +145,12 @@ class Planner {
     if (!problem.empty() && fields.is_object() && fields.contains("ExtraIndex")) {
       Refuse(at + "/ExtraIndex", who + "ExtraIndex: " + problem);
     }
+    // A new link that holds: the name index entry takes the alias of the record linked now.
+    const int16_t index = user.UserMine.ExtraIndex();
+    if (problem.empty() && index != user.UserBase.ExtraIndex() && index >= 0 &&
+        !user.ExtraChanged) {
+      user.ExtraBase = user.ExtraMine = files_.Extras[static_cast<size_t>(index)];
+    }
   }
 
   void PlanExtra(const std::string& at, const Json& entry, const std::string& who,

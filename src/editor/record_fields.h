@@ -41,6 +41,9 @@ struct RecordField {
   // The text shown on the page when it is not the stored value itself (password stars, the
   // comment's first 39 characters); nullptr = by kind.
   std::string (*ShownText)(const Session&);
+  // The record schema's field this one edits: "Security" in USERS.BBS, "Extra.Alias" in
+  // WUSERS.BBS. Its type, range and capacity are the limits of this field.
+  const char* SchemaField;
 };
 
 inline constexpr int kEditFieldCount = 34;

@@ -279,6 +279,59 @@ TEST_F(LiveBbsTest, NoUserIsAppendedWhenWusersBbsWasDeleted) {
   EXPECT_FALSE(dir.Exists("WUSERS.BBS"));
 }
 
+// A maintenance tool packs a user file while the sysop edits user 5: it drops record 2, writes
+// the rest to a new file and renames that over the old one. Record 5 now holds user 6 (or its
+// extra record): the save writes nothing there, tells the sysop the user moved or is gone with
+// the value that was not saved, and the page then shows what the file holds.
+TEST_F(LiveBbsTest, ASaveAfterAPackRenumberedTheUserWritesNothingAndListsTheUnsavedValue) {
+  struct Case {
+    const char* file;
+    size_t recordSize;
+    int downs;  // from the name to the field edited
+    const char* unsaved;
+    int shownRow;
+    std::string shownAfter;
+  } cases[] = {
+      {"USERS.BBS", UserRecord::kSize, 2, "City \"Oulu\"", 2, "Golf"},
+      // The reload relinks user 5 to its extra record, now at 4, without writing a byte.
+      {"WUSERS.BBS", ExtraUserRecord::kSize, 1, "Alias \"Fox\"", 3, "Handle of Foxtrot"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    TempDir packed;
+    BbsFiles seven = files;
+    seven.AddUser("Golf");
+    seven.WriteTo(packed);
+    std::vector<uint8_t> afterPack;
+    EditorHarness h(packed);
+    h.console.Key('5').Key(key::Enter).Key(key::F2);
+    for (int i = 0; i < c.downs; ++i) h.console.Key(key::Down);
+    h.console.Key(key::CtrlY).Type(c.downs == 2 ? "Oulu" : "Fox");
+    h.console.Key(key::Esc).Then([&] {
+      afterPack = packed.Read(c.file);
+      const auto at = afterPack.begin() + static_cast<std::ptrdiff_t>(2 * c.recordSize);
+      afterPack.erase(at, at + static_cast<std::ptrdiff_t>(c.recordSize));
+      packed.Write("PACKED.NEW", afterPack);
+      std::filesystem::rename(packed.File("PACKED.NEW"), packed.File(c.file));
+    });
+    std::string popup, shown;
+    h.console.Key('y').Then([&] { popup = ScreenText(h); }).Key(key::Enter);
+    h.console.Then([&] { shown = h.Text(16, c.shownRow, static_cast<int>(c.shownAfter.size())); });
+    h.console.Key(key::Esc).Key(key::F10);
+    ASSERT_TRUE(h.Run().has_value());
+    EXPECT_NE(popup.find(std::string(c.file) + " record 5 no longer holds this user"),
+              std::string::npos)
+        << popup;
+    // The popup wraps its text: the words are looked for on either side of the break.
+    EXPECT_NE(popup.find("the user was moved"), std::string::npos) << popup;
+    EXPECT_NE(popup.find("or is gone"), std::string::npos) << popup;
+    EXPECT_NE(popup.find("Not saved:"), std::string::npos) << popup;
+    EXPECT_NE(popup.find(c.unsaved), std::string::npos) << popup;
+    EXPECT_EQ(packed.Read(c.file), afterPack);
+    EXPECT_EQ(shown, c.shownAfter);
+  }
+}
+
 // Another program: it takes the write lock on user 0's record range of USERS.BBS, then runs
 // whileHeld (its result is the exit status) and lets go by ending. Returns once the lock is held.
 pid_t ForkLockHolder(const TempDir& dir, const std::function<int(int fd)>& whileHeld) {

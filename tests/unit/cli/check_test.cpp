@@ -1,7 +1,11 @@
 // vuvivuda check: one fixture per kind of finding, a clean directory, and --fix making the
 // same repairs as the editor's load.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <fstream>
 #include <functional>
 
 #include "data/demo_directory.h"
@@ -220,6 +224,93 @@ TEST(CheckTest, DemoDirectoryPassesCheck) {
   EXPECT_EQ(checked.Out, "");
   EXPECT_EQ(checked.Err, "");
   EXPECT_TRUE(Snapshot(dir) == before) << "check wrote to the demo";
+}
+
+// The lines of check's report that are about a user's link.
+std::vector<std::string> LinkFindings(const std::string& out) {
+  std::vector<std::string> found;
+  for (const std::string& line : Lines(out)) {
+    if (line.find("broken link") != std::string::npos ||
+        line.find("ExtraIndex") != std::string::npos) {
+      found.push_back(line);
+    }
+  }
+  return found;
+}
+
+// The BBS registering a caller appends the user record first and its extra record a moment
+// later: check gives a link to the record just past the end of WUSERS.BBS that moment.
+TEST(CheckTest, ALinkJustPastTheEndIsGivenTheBbsAMomentToAppend) {
+  for (const bool bbsAppends : {true, false}) {
+    SCOPED_TRACE(bbsAppends ? "the BBS appends" : "nothing appended");
+    TempDir dir;
+    CheckFixture fixture;
+    fixture.withNameIndex = false;
+    UserRecord newcomer = MakeUser("Newcomer");
+    newcomer.SetExtraIndex(2);
+    fixture.files.Users.push_back(newcomer);
+    fixture.WriteTo(dir);
+
+    std::fflush(nullptr);
+    const pid_t bbs = fork();
+    if (bbs == 0) {
+      usleep(100000);
+      if (bbsAppends) {
+        const ExtraUserRecord extra = MakeExtra("Newcomer", 2);
+        std::ofstream out(dir.File("WUSERS.BBS"), std::ios::binary | std::ios::app);
+        out.write(reinterpret_cast<const char*>(extra.Bytes.data()), ExtraUserRecord::kSize);
+      }
+      _exit(0);
+    }
+    const CliResult fixed = RunCliIn(dir, {"check", "--fix"});
+    waitpid(bbs, nullptr, 0);
+    if (bbsAppends) {
+      EXPECT_TRUE(LinkFindings(fixed.Out).empty()) << fixed.Out;
+      EXPECT_EQ(UserAt(dir, 2).ExtraIndex(), 2);
+      EXPECT_EQ(ExtraAt(dir, 2).UserIndex(), 2);
+    } else {
+      EXPECT_EQ(LinkFindings(fixed.Out),
+                std::vector<std::string>{"USERS.BBS 2: ExtraIndex 2 is not a record of WUSERS.BBS "
+                                         "(2 records) (fixed: ExtraIndex set to -1)"});
+      EXPECT_EQ(UserAt(dir, 2).ExtraIndex(), -1);
+    }
+  }
+}
+
+// Two users of the same name, one owning its extra record validly, the other with a link that
+// does not hold: --fix takes nothing from the owner and settles in one run, whichever comes
+// first in the file.
+TEST(CheckTest, FixOfASameNameLinkTakesNoOwnedRecordAndSettlesInOneRun) {
+  for (const uint32_t owner : {0u, 1u}) {
+    SCOPED_TRACE("owner is user " + std::to_string(owner));
+    const uint32_t stale = 1 - owner;
+    TempDir dir;
+    CheckFixture fixture;
+    BbsFiles& files = fixture.files;
+    files.Users[0].SetName("John Smith");
+    files.Users[1].SetName("John Smith");
+    files.Users[owner].SetExtraIndex(0);
+    files.Users[stale].SetExtraIndex(1);
+    files.Extras[0] = MakeExtra("John Smith", static_cast<int16_t>(owner));
+    files.Extras[1] = MakeExtra("Someone Else", static_cast<int16_t>(stale));
+    fixture.WriteTo(dir);
+    const ExtraUserRecord owned = files.Extras[0];
+
+    const CliResult fixed = RunCliIn(dir, {"check", "--fix"});
+    EXPECT_EQ(LinkFindings(fixed.Out),
+              std::vector<std::string>{"USERS.BBS " + std::to_string(stale) +
+                                       ": broken link: extra record 1 holds the name \"Someone "
+                                       "Else\" (fixed: link removed (no extra record holds the "
+                                       "name \"John Smith\"))"});
+    EXPECT_EQ(UserAt(dir, owner).ExtraIndex(), 0);
+    EXPECT_EQ(ExtraAt(dir, 0).Bytes, owned.Bytes);
+    EXPECT_EQ(UserAt(dir, stale).ExtraIndex(), -1);
+
+    const auto settled = Snapshot(dir);
+    const CliResult again = RunCliIn(dir, {"check", "--fix"});
+    EXPECT_TRUE(LinkFindings(again.Out).empty()) << again.Out;
+    EXPECT_EQ(Snapshot(dir), settled);
+  }
 }
 
 }  // namespace

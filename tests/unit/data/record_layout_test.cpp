@@ -1,9 +1,13 @@
 // Every field sits at its offset, reads back what was written, and a write touches no byte
 // outside the field (nor, for texts, behind the new length).
 
+#include "data/record_layout.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -271,6 +275,126 @@ TEST(SystemRecordsTest, AccessPasswordTakesItsLengthByteAsStored) {
   EXPECT_EQ(config.AccessPassword().size(), 200u);
   config.SetAccessPassword("");
   EXPECT_TRUE(config.AccessPassword().empty());
+}
+
+// A setter of a record type, by the name of the schema field it must stay inside.
+template <typename Record>
+struct SchemaSetter {
+  const char* field;
+  std::function<void(Record&)> set;
+};
+
+template <typename Record>
+void CheckSettersStayInTheirSchemaFields(std::span<const FieldSpan> layout,
+                                         const std::vector<SchemaSetter<Record>>& setters) {
+  for (const auto& setter : setters) {
+    SCOPED_TRACE(setter.field);
+    const FieldSpan* field = FindField(layout, setter.field);
+    ASSERT_NE(field, nullptr);
+    // Over a patterned record and over zeros, so every setter changes at least one byte.
+    for (const Record& before : {Patterned<Record>(), Record{}}) {
+      Record after = before;
+      setter.set(after);
+      EXPECT_TRUE(
+          ChangedOutside(before, after, field->Offset, field->Offset + field->Size).empty());
+      EXPECT_NE(after.Bytes, before.Bytes);
+    }
+  }
+}
+
+TEST(RecordSchemaTest, EveryUserSetterWritesOnlyInsideItsSchemaField) {
+  using U = UserRecord;
+  const std::string longText(60, 'W');
+  CheckSettersStayInTheirSchemaFields<U>(
+      UserRecordLayout(),
+      {
+          {"Name", [&](U& u) { u.SetName(longText); }},
+          {"City", [&](U& u) { u.SetCity(longText); }},
+          {"Password", [&](U& u) { u.SetPassword(longText); }},
+          {"DataPhone", [&](U& u) { u.SetDataPhone(longText); }},
+          {"HomePhone", [&](U& u) { u.SetHomePhone(longText); }},
+          {"LastTime", [&](U& u) { u.SetLastTime(longText); }},
+          {"LastDate", [&](U& u) { u.SetLastDate(longText); }},
+          {"Attrib", [](U& u) { u.SetAttrib(0xFF ^ u.Attrib()); }},
+          {"Flags",
+           [](U& u) {
+             for (int set = 0; set < 4; ++set) u.SetFlags(set, 0xFF ^ u.Flags(set));
+           }},
+          {"Credit", [](U& u) { u.SetCredit(static_cast<int16_t>(~u.Credit())); }},
+          {"Pending", [](U& u) { u.SetPending(static_cast<int16_t>(~u.Pending())); }},
+          {"MsgsPosted", [](U& u) { u.SetMsgsPosted(static_cast<uint16_t>(~u.MsgsPosted())); }},
+          {"HighMsgRead", [](U& u) { u.SetHighMsgRead(static_cast<uint16_t>(~u.HighMsgRead())); }},
+          {"Security", [](U& u) { u.SetSecurity(static_cast<uint16_t>(~u.Security())); }},
+          {"Calls", [](U& u) { u.SetCalls(static_cast<uint16_t>(~u.Calls())); }},
+          {"Uploads", [](U& u) { u.SetUploads(static_cast<uint16_t>(~u.Uploads())); }},
+          {"Downloads", [](U& u) { u.SetDownloads(static_cast<uint16_t>(~u.Downloads())); }},
+          {"UploadKb", [](U& u) { u.SetUploadKb(static_cast<uint16_t>(~u.UploadKb())); }},
+          {"DownloadKb", [](U& u) { u.SetDownloadKb(static_cast<uint16_t>(~u.DownloadKb())); }},
+          {"TodayKb", [](U& u) { u.SetTodayKb(static_cast<int16_t>(~u.TodayKb())); }},
+          {"ElapsedMinutes",
+           [](U& u) { u.SetElapsedMinutes(static_cast<int16_t>(~u.ElapsedMinutes())); }},
+          {"ScreenLength",
+           [](U& u) { u.SetScreenLength(static_cast<int16_t>(~u.ScreenLength())); }},
+          {"Spare152", [](U& u) { u.SetSpare152(static_cast<uint8_t>(~u.Spare152())); }},
+          {"ExtraIndex", [](U& u) { u.SetExtraIndex(static_cast<int16_t>(~u.ExtraIndex())); }},
+      });
+}
+
+TEST(RecordSchemaTest, EveryExtraSetterWritesOnlyInsideItsSchemaField) {
+  using E = ExtraUserRecord;
+  const std::string longText(90, 'W');
+  CheckSettersStayInTheirSchemaFields<E>(
+      ExtraRecordLayout(),
+      {
+          {"Name", [&](E& e) { e.SetName(longText); }},
+          {"BirthDate", [&](E& e) { e.SetBirthDate(longText); }},
+          {"Attrib2", [](E& e) { e.SetAttrib2(static_cast<uint16_t>(~e.Attrib2())); }},
+          {"FirstTime", [&](E& e) { e.SetFirstTime(longText); }},
+          {"FirstDate", [&](E& e) { e.SetFirstDate(longText); }},
+          {"Comment", [&](E& e) { e.SetComment(longText); }},
+          {"DefaultProtocol",
+           [](E& e) { e.SetDefaultProtocol(static_cast<uint8_t>(~e.DefaultProtocol())); }},
+          {"UserIndex", [](E& e) { e.SetUserIndex(static_cast<int16_t>(~e.UserIndex())); }},
+          {"Colors",
+           [](E& e) {
+             auto c = e.Colors();
+             for (auto& b : c) b = static_cast<uint8_t>(~b);
+             e.SetColors(c);
+           }},
+          {"Alias", [&](E& e) { e.SetAlias(longText); }},
+          {"TotalMinutes", [](E& e) { e.SetTotalMinutes(~e.TotalMinutes()); }},
+          {"ViewFile", [&](E& e) { e.SetViewFile(longText); }},
+          {"FirstMenu", [&](E& e) { e.SetFirstMenu(longText); }},
+          {"BankMinutes", [](E& e) { e.SetBankMinutes(static_cast<uint16_t>(~e.BankMinutes())); }},
+          {"TodayCalls", [](E& e) { e.SetTodayCalls(static_cast<uint8_t>(~e.TodayCalls())); }},
+          {"LanguageFile", [&](E& e) { e.SetLanguageFile(longText); }},
+          {"ExpireDate", [&](E& e) { e.SetExpireDate(longText); }},
+      });
+}
+
+// Each table covers its record exactly once, in offset order, and a counted text's capacity
+// is what its accessor keeps.
+TEST(RecordSchemaTest, TheTablesCoverEachRecordOnceInOrder) {
+  const struct {
+    const char* record;
+    std::span<const FieldSpan> layout;
+    size_t size;
+  } tables[] = {{"USERS.BBS", UserRecordLayout(), UserRecord::kSize},
+                {"WUSERS.BBS", ExtraRecordLayout(), ExtraUserRecord::kSize}};
+  for (const auto& table : tables) {
+    SCOPED_TRACE(table.record);
+    size_t next = 0;
+    std::set<std::string> names;
+    for (const FieldSpan& field : table.layout) {
+      EXPECT_EQ(field.Offset, next) << field.Name;
+      EXPECT_GT(field.Size, 0) << field.Name;
+      EXPECT_TRUE(names.insert(field.Name).second) << field.Name;
+      EXPECT_EQ(FindField(table.layout, field.Name), &field);
+      next = field.Offset + field.Size;
+    }
+    EXPECT_EQ(next, table.size);
+    EXPECT_EQ(FindField(table.layout, "NoSuchField"), nullptr);
+  }
 }
 
 }  // namespace

@@ -2,10 +2,18 @@
 // mistake in them (a key in two rows, two fields on one spot) would go unnoticed elsewhere.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+#include <span>
+#include <string>
+#include <string_view>
 
 #include "app/browse_commands.h"
+#include "data/record_layout.h"
 #include "editor/record_fields.h"
+#include "editor/session.h"
+#include "platform/clock.h"
+#include "platform/scripted_console.h"
 
 namespace vuvi {
 namespace {
@@ -42,6 +50,112 @@ TEST(RecordFieldTable, NoTwoFieldsOfAPageShareACell) {
             << "page " << page << " field " << int{field.Number} << " at column " << column;
       }
     }
+  }
+}
+
+// The schema field an editor field names: in WUSERS.BBS when it starts with "Extra.".
+struct SchemaRef {
+  const FieldSpan* Field = nullptr;
+  bool InExtra = false;
+};
+
+SchemaRef FindSchemaField(const char* name) {
+  const std::string_view text = name;
+  constexpr std::string_view kExtra = "Extra.";
+  if (text.starts_with(kExtra)) {
+    return {FindField(ExtraRecordLayout(), text.substr(kExtra.size())), true};
+  }
+  return {FindField(UserRecordLayout(), text), false};
+}
+
+// Every field of both pages names its schema field, in the record it lives in, and has the
+// schema's limits: numbers its range, texts its capacity, dates, times and the protocol letter
+// its type.
+TEST(RecordFieldTable, EachFieldHasTheLimitsOfItsSchemaField) {
+  for (int page : {1, 2}) {
+    for (const RecordField& field : PageFields(page)) {
+      SCOPED_TRACE("field " + std::to_string(field.Number) + " on page " + std::to_string(page));
+      ASSERT_NE(field.SchemaField, nullptr);
+      const SchemaRef schema = FindSchemaField(field.SchemaField);
+      ASSERT_NE(schema.Field, nullptr) << field.SchemaField;
+      EXPECT_EQ(schema.InExtra, field.InExtra);
+      switch (field.Kind) {
+        case FieldKind::Number:
+          EXPECT_EQ(field.Min, schema.Field->Min);
+          EXPECT_EQ(field.Max, schema.Field->Max);
+          break;
+        case FieldKind::Text:
+          EXPECT_EQ(schema.Field->Type, FieldType::Text);
+          EXPECT_EQ(field.MaxLength, schema.Field->Capacity());
+          break;
+        case FieldKind::Date:
+          EXPECT_EQ(schema.Field->Type, FieldType::Date);
+          break;
+        case FieldKind::Time:
+          EXPECT_EQ(schema.Field->Type, FieldType::Time);
+          break;
+        case FieldKind::Letter:
+          EXPECT_EQ(schema.Field->Type, FieldType::Letter);
+          break;
+        case FieldKind::Sex:
+          ASSERT_EQ(schema.Field->Type, FieldType::Bits16);
+          EXPECT_STREQ(schema.Field->BitNames[3], "Female");
+          break;
+      }
+    }
+  }
+}
+
+// The named schema field is the one the editor field writes: a value set through the field
+// changes bytes of that field's span only.
+TEST(RecordFieldTable, EachFieldWritesOnlyInsideItsSchemaField) {
+  ScriptedConsole console;
+  FixedClock clock{DateTime{1992, 2, 3, 9, 5, 0, 0}};
+  Session session(console, clock);
+  for (int number = 1; number <= kEditFieldCount; ++number) {
+    const RecordField& field = EditField(number);
+    SCOPED_TRACE(field.SchemaField);
+    const SchemaRef schema = FindSchemaField(field.SchemaField);
+    ASSERT_NE(schema.Field, nullptr);
+    session.store.User = UserRecord{};
+    session.store.Extra = ExtraUserRecord{};
+    switch (field.Kind) {
+      case FieldKind::Text:
+        field.SetText(session, "Qx");
+        break;
+      case FieldKind::Date:
+        field.SetText(session, "05-17-60");
+        break;
+      case FieldKind::Time:
+        field.SetText(session, "12:34");
+        break;
+      case FieldKind::Number:
+        field.SetNumber(session, field.Max);
+        break;
+      case FieldKind::Letter:
+        field.SetNumber(session, 'Z');
+        break;
+      case FieldKind::Sex:
+        field.SetNumber(session, 1);
+        break;
+    }
+    const std::span<const uint8_t> bytes = schema.InExtra
+                                               ? std::span<const uint8_t>(session.store.Extra.Bytes)
+                                               : std::span<const uint8_t>(session.store.User.Bytes);
+    const std::span<const uint8_t> other =
+        schema.InExtra ? std::span<const uint8_t>(session.store.User.Bytes)
+                       : std::span<const uint8_t>(session.store.Extra.Bytes);
+    bool changedInside = false;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      const bool inside =
+          i >= schema.Field->Offset && i < schema.Field->Offset + schema.Field->Size;
+      if (inside)
+        changedInside = changedInside || bytes[i] != 0;
+      else
+        EXPECT_EQ(bytes[i], 0) << "byte " << i;
+    }
+    EXPECT_TRUE(changedInside);
+    EXPECT_TRUE(std::all_of(other.begin(), other.end(), [](uint8_t b) { return b == 0; }));
   }
 }
 
