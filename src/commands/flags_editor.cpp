@@ -29,7 +29,7 @@ std::array<uint8_t, kSetCount> FlagsOf(const UserRecord& user) {
 // record, No reloads and redraws. Returns the answer; kAnswerCancel goes on editing.
 uint8_t FinishEditing(Session& session, const std::array<uint8_t, kSetCount>& copy) {
   const std::array<uint8_t, kSetCount> flags = FlagsOf(session.store.User);
-  const bool unchanged = SameBytes(flags.data(), copy.data(), kSetCount);
+  const bool unchanged = flags == copy;
   return FinishRecordEdit(session, !unchanged, false).Answer;
 }
 

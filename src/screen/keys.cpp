@@ -61,7 +61,6 @@ void DrawButtons(Screen& screen, uint8_t choice) {
 }  // namespace
 
 void SleepUntilEvent(Screen& screen, std::optional<int64_t> wakeAtMs) {
-  ReleaseTimeSlice(screen);
   screen.Present();
   int timeout = screen.clock.MillisecondsToNextMinute();
   if (wakeAtMs) {

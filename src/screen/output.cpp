@@ -1,16 +1,10 @@
 #include "screen/output.h"
 
-#include <cstring>
-
 namespace vuvi {
 
 void InitScreen(Screen& screen) {
-  // Our console needs no retrace waits and there is no multitasker with a shadow buffer: the
-  // only thing to decide is colour or monochrome, from what the display says it is.
+  // The only thing to decide is colour or monochrome, from what the display says it is.
   screen.VideoSegment = screen.console.Monochrome() ? kMonochromeSegment : kColourSegment;
-  screen.VideoOffset = 0;
-  screen.DesqviewPresent = false;
-  screen.SnowCheck = false;
   screen.CursorShape = screen.console.StartupCursorShape();
 }
 
@@ -32,12 +26,6 @@ void SetCursorShape(Screen& screen, uint16_t shape) {
 
 uint16_t GetCursorShape(Screen& screen) {
   return screen.CursorShape;
-}
-
-void ReleaseTimeSlice(Screen&) {}
-
-bool SameBytes(const void* a, const void* b, uint16_t count) {
-  return count == 0 || std::memcmp(a, b, count) == 0;
 }
 
 }  // namespace vuvi

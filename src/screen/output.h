@@ -1,5 +1,5 @@
 #pragma once
-// Lowest screen layer: absolute writes into the virtual screen, cursor shapes, idle courtesy.
+// Lowest screen layer: absolute writes into the virtual screen and cursor shapes.
 
 #include <cstdint>
 #include <string_view>
@@ -8,8 +8,8 @@
 
 namespace vuvi {
 
-// Start-up: decides VideoSegment (B000h on a monochrome display, else B800h), VideoOffset,
-// DesqviewPresent and SnowCheck (both false on every modern terminal).
+// Start-up: decides VideoSegment (B000h on a monochrome display, else B800h) and takes the
+// terminal's cursor shape as the normal one.
 void InitScreen(Screen& screen);
 
 // Writes each character of text with attr into consecutive cells from (column, row), both from 1.
@@ -20,11 +20,5 @@ void WriteAt(Screen& screen, int column, int row, uint8_t attr, std::string_view
 void SetCursorShape(Screen& screen, uint16_t shape);
 uint16_t GetCursorShape(Screen& screen);
 
-// Gives up the processor while idle. There is no multitasker to call: a no-op kept so that the
-// idle passes read as they are meant to.
-void ReleaseTimeSlice(Screen& screen);
-
-// True when count is 0 or the first count bytes of a and b are equal.
-bool SameBytes(const void* a, const void* b, uint16_t count);
 
 }  // namespace vuvi

@@ -47,9 +47,6 @@ struct Screen {
 
   // Set by InitScreen. The screen counts as colour exactly when VideoSegment is B800h.
   uint16_t VideoSegment = kColourSegment;
-  uint16_t VideoOffset = 0;
-  bool DesqviewPresent = false;
-  bool SnowCheck = false;
   bool IsColour() const { return VideoSegment == kColourSegment; }
 
   // Text-window state used by popups and prompts.

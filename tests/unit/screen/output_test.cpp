@@ -20,15 +20,9 @@ TEST_F(OutputTest, InitScreenChoosesTheSegmentByTheDisplayAndTakesTheStartupCurs
     display.SetMonochrome(c.monochrome);
     display.SetStartupCursorShape(0x0B0C);
     Screen s(display, clock);
-    s.SnowCheck = true;
-    s.DesqviewPresent = true;
-    s.VideoOffset = 0x1000;
     InitScreen(s);
     EXPECT_EQ(s.VideoSegment, c.segment);
     EXPECT_EQ(s.IsColour(), !c.monochrome);
-    EXPECT_EQ(s.VideoOffset, 0);
-    EXPECT_FALSE(s.SnowCheck);
-    EXPECT_FALSE(s.DesqviewPresent);
     EXPECT_EQ(GetCursorShape(s), 0x0B0C);
     SetCursorShape(s, kHiddenCursor);
     EXPECT_EQ(GetCursorShape(s), kHiddenCursor);
@@ -66,16 +60,6 @@ TEST_F(OutputTest, WriteAtIgnoresTheTextWindowAndLeavesTheCursor) {
   EXPECT_EQ(RowText(screen, 1, 1, 8), "Top left");
   EXPECT_EQ(screen.CursorColumn, 22);
   EXPECT_EQ(screen.CursorRow, 11);
-}
-
-TEST(SameBytesTest, ComparesTheFirstCountBytes) {
-  const uint8_t a[] = {1, 2, 3, 4};
-  const uint8_t b[] = {1, 2, 3, 9};
-  const uint8_t c[] = {9, 9, 9, 9};
-  EXPECT_TRUE(SameBytes(a, b, 3));
-  EXPECT_FALSE(SameBytes(a, b, 4));
-  EXPECT_FALSE(SameBytes(a, c, 1));
-  EXPECT_TRUE(SameBytes(a, c, 0));
 }
 
 }  // namespace
