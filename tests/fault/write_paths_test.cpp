@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -109,6 +111,42 @@ void ExpectOldOrNew(const std::string& name, const std::vector<uint8_t>& old,
   }
 }
 
+size_t RecordCount(const FileMap& files, const std::string& name) {
+  const auto it = files.find(name);
+  return it == files.end() ? 0 : it->second.size() / RecordSizeOf(name);
+}
+
+// The three user files grow together: each record of USERS.BBS has its last-read record and
+// each appended user its extra record, so a run grows them all as the fault-free run did or
+// not at all; and no user record is left linked to an extra record the file does not have.
+void ExpectUserFilesInStep(const ScenarioRun& clean, const ScenarioRun& run) {
+  const std::string names[] = {"USERS.BBS", "WUSERS.BBS", "LASTREAD.BBS"};
+  std::array<std::ptrdiff_t, 3> grown{}, grownClean{};
+  for (int i = 0; i < 3; ++i) {
+    const auto before = static_cast<std::ptrdiff_t>(RecordCount(run.Before, names[i]));
+    grown[i] = static_cast<std::ptrdiff_t>(RecordCount(run.After, names[i])) - before;
+    grownClean[i] = static_cast<std::ptrdiff_t>(RecordCount(clean.After, names[i])) - before;
+  }
+  if (RecordCount(run.Before, names[0]) == RecordCount(run.Before, names[2])) {
+    EXPECT_EQ(grownClean[0], grownClean[2]) << "the fault-free run left LASTREAD.BBS behind";
+  }
+  const std::array<std::ptrdiff_t, 3> none{};
+  EXPECT_TRUE(grown == grownClean || grown == none)
+      << "records added to USERS.BBS, WUSERS.BBS, LASTREAD.BBS: " << grown[0] << ", " << grown[1]
+      << ", " << grown[2] << " (the fault-free run: " << grownClean[0] << ", " << grownClean[1]
+      << ", " << grownClean[2] << ")";
+  const auto users = run.After.find("USERS.BBS");
+  if (users == run.After.end()) return;
+  const size_t extras = RecordCount(run.After, "WUSERS.BBS");
+  for (size_t n = 0; n < RecordCount(run.After, "USERS.BBS"); ++n) {
+    UserRecord user;
+    std::copy_n(users->second.begin() + static_cast<std::ptrdiff_t>(n * UserRecord::kSize),
+                UserRecord::kSize, user.Bytes.begin());
+    EXPECT_LT(user.ExtraIndex(), static_cast<int>(extras))
+        << "user " << n << " is linked to extra record " << user.ExtraIndex() << " of " << extras;
+  }
+}
+
 // The run-time error number a failed call of this kind reports.
 int ErrorNumberOf(const Plan& plan) {
   switch (plan.call) {
@@ -178,6 +216,7 @@ void CheckFaultedRun(const ScenarioRun& clean, const ScenarioRun& run, const Pla
           << name << " was not written, yet the run ended as if it had been";
     }
   }
+  ExpectUserFilesInStep(clean, run);
   if (plan.fault == Fault::Eintr || plan.fault == Fault::Short) {
     EXPECT_TRUE(sameEnd) << "an interrupted or short call was not retried: "
                          << (outcome.LeaveLines.empty() ? "" : outcome.LeaveLines.front());
@@ -282,6 +321,13 @@ void EmptyUserFiles(const TempDir& dir) {
   dir.Write("LASTREAD.BBS", {});
 }
 
+// LASTREAD.BBS one record short, out of step with USERS.BBS: a new user is appended without a
+// last-read record, and LASTREAD.BBS is left as it is.
+void ShortLastRead(const TempDir& dir) {
+  SmallBbs(dir);
+  std::filesystem::resize_file(dir.File("LASTREAD.BBS"), LastReadRecord::kSize);
+}
+
 void WithoutExtraRecord(const TempDir& dir) {
   BbsFiles files;
   files.AddUser("Alpha", false);
@@ -318,6 +364,10 @@ const Scenario kScenarios[] = {
      SmallBbs,
      {key::F6, 'Y', key::Esc, 'Y', key::F10},
      {"USERS.BBS", "WUSERS.BBS", "LASTREAD.BBS", "NAMEIDX.BBS"}},
+    {"NewUserF6ShortLastRead",
+     ShortLastRead,
+     {key::F6, 'Y', key::Esc, 'Y', key::F10},
+     {"USERS.BBS", "WUSERS.BBS", "LASTREAD.BBS"}},
     {"ExtraRecordShiftF10",
      WithoutExtraRecord,
      {key::ShiftF10, 'Y', key::F10},
