@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/clock.h"
+
 namespace vuvi::cli {
 
 // Exit codes of the subcommands.
@@ -24,6 +26,8 @@ struct CliContext {
   // Columns of the terminal stdout is; nothing when it is not a terminal.
   std::optional<int> TerminalWidth;
   int LockWaitMs = 2000;
+  // The clock of new users' call dates and of purge's "days ago"; null = the system's.
+  Clock* Time = nullptr;
 };
 
 // A failure that ends the subcommand: written to stderr as "vuvivuda: <what>: <why>".
