@@ -26,10 +26,12 @@ constexpr int kCannotRun = 255;
 
 const char* const kUsage =
     "Usage: vuvivuda [--mono] [--colors 16|256|truecolor] [--charset utf8|locale|cp437]\n"
-    "                [--new-user-password TEXT] [RECORD]\n"
+    "                [--new-user-password TEXT] [--config-dir DIR] [RECORD]\n"
     "       vuvivuda --make-demo DIR\n"
     "       vuvivuda --help | --version\n"
-    "       vuvivuda list|show|check|export|import ...  (each with --help)\n"
+    "       vuvivuda list|show|check|export|import|add|rename|passwd|delete|undelete|set|purge "
+    "...\n"
+    "                (each with --help)\n"
     "\n"
     "The user file editor of the Wrenlink BBS: browse, search and change the users of\n"
     "USERS.BBS and WUSERS.BBS in place, on an 80x25 screen.\n"
@@ -44,6 +46,8 @@ const char* const kUsage =
     "  --new-user-password TEXT\n"
     "                   the password a user added with F6 starts with (default Tinkerly;\n"
     "                   1 to 15 printable ASCII characters, stored as given)\n"
+    "  --config-dir DIR the directory of CONFIG.BBS and WCONFIG.BBS (default: the current\n"
+    "                   directory); the subcommands take it too\n"
     "  --charset SET    the terminal's character set: utf8; locale (the default: UTF-8 when\n"
     "                   the locale's set is, else its own characters with line-drawing\n"
     "                   frames); cp437 (the code page's own bytes, for BBS terminals with a\n"
@@ -84,11 +88,30 @@ const char* const kUsage =
     "  255  the editor cannot run: no usable terminal, or an internal fault (message on stderr\n"
     "       or in the shell)\n";
 
+// The first word after the leading --config-dir settings, which both front ends take.
+const char* FirstWord(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--config-dir") {
+      ++i;
+    } else if (arg.rfind("--config-dir=", 0) != 0) {
+      return argv[i];
+    }
+  }
+  return nullptr;
+}
+
+bool IsRecordNumber(const std::string& word) {
+  return !word.empty() && word.find_first_not_of("0123456789") == std::string::npos;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A subcommand (list, show, check, export, import) runs without the screen.
-  if (argc > 1 && vuvi::cli::IsCliCommand(argv[1])) return vuvi::cli::RunCliMain(argc, argv);
+  // A subcommand (list, show, check, export, import, add, ...) runs without the screen.
+  if (const char* word = FirstWord(argc, argv); word && vuvi::cli::IsCliCommand(word)) {
+    return vuvi::cli::RunCliMain(argc, argv);
+  }
 
   bool mono = false;
   std::optional<vuvi::Charset> charset;
@@ -99,6 +122,7 @@ int main(int argc, char** argv) {
     if (*fromEnvironment != '\0') newUserPassword = fromEnvironment;
   }
   std::vector<std::string> positional;
+  std::string configDir;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -162,6 +186,30 @@ int main(int argc, char** argv) {
       std::fprintf(result == 0 ? stdout : stderr, "%s\n", message.c_str());
       return result;
     }
+    if (arg == "--config-dir" || arg.rfind("--config-dir=", 0) == 0) {
+      const bool joined = arg != "--config-dir";
+      if (!joined && i + 1 >= argc) {
+        std::fputs("vuvivuda: --config-dir needs a directory\n", stderr);
+        return 2;
+      }
+      configDir = joined ? arg.substr(std::strlen("--config-dir=")) : argv[++i];
+      if (configDir.empty()) {
+        std::fputs("vuvivuda: --config-dir needs a directory\n", stderr);
+        return 2;
+      }
+      continue;
+    }
+    // Anything else is a usage error before the terminal is taken or a file is created.
+    if (arg.size() > 1 && arg[0] == '-') {
+      std::fprintf(stderr, "vuvivuda: unknown option '%s' (see vuvivuda --help)\n", arg.c_str());
+      return 2;
+    }
+    if (!IsRecordNumber(arg)) {
+      std::fprintf(stderr,
+                   "vuvivuda: '%s' is no subcommand and no record number (see vuvivuda --help)\n",
+                   arg.c_str());
+      return 2;
+    }
     positional.push_back(arg);
   }
 
@@ -189,6 +237,7 @@ int main(int argc, char** argv) {
   }
 
   vuvi::Session session(*console, clock);
+  if (!configDir.empty()) session.ConfigDir = vuvi::NormalizeDir(configDir);
   if (newUserPassword) session.NewUserPassword = *newUserPassword;
   vuvi::RunOutcome outcome;
   try {

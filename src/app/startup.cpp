@@ -65,7 +65,8 @@ void StartModules(Session& session) {
 }
 
 void ReadConfiguration(Session& session) {
-  if (ReadMainConfig(session.WorkDir, session.Config)) {
+  const std::string& configDir = session.ConfigDir.empty() ? session.WorkDir : session.ConfigDir;
+  if (ReadMainConfig(configDir, session.Config)) {
     session.NewUserSecurity = session.Config.NewUserSecurity();
     session.NewUserCredit = session.Config.NewUserCredit();
     session.NewUserFlags = session.Config.NewUserFlags();
@@ -75,7 +76,7 @@ void ReadConfiguration(Session& session) {
     session.NewUserFlags = {0, 0, 0, 0};
   }
   session.WConfig = ExtraConfig{};
-  if (ReadExtraConfig(session.WorkDir, session.WConfig)) {
+  if (ReadExtraConfig(configDir, session.WConfig)) {
     session.store.DefaultColors = session.WConfig.DefaultColors();
   } else {
     session.store.DefaultColors = kFallbackDefaultColors;

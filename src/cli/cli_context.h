@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/clock.h"
+
 namespace vuvi::cli {
 
 // Exit codes of the subcommands.
@@ -26,6 +28,8 @@ struct CliContext {
   int LockWaitMs = 2000;
   // How long check gives the BBS to append an extra record a new user already links to.
   int AppendWaitMs = 500;
+  // The clock of new users' call dates and of purge's "days ago"; null = the system's.
+  Clock* Time = nullptr;
 };
 
 // A failure that ends the subcommand: written to stderr as "vuvivuda: <what>: <why>".

@@ -3,6 +3,7 @@
 // code; failures that end them throw CliError.
 
 #include <string>
+#include <vector>
 
 #include "cli/cli_context.h"
 
@@ -13,12 +14,15 @@ enum class ListSelection { Active, Deleted, All };
 struct ListOptions {
   ListSelection Selection = ListSelection::Active;
   std::string Format = "table";  // table, csv, json
+  bool ShowPassword = false;
+  std::vector<std::string> Where;  // conditions that must all hold (see list_filter.h)
 };
 int ListUsers(CliContext& context, const ListOptions& options);
 
 struct ShowOptions {
   std::string User;             // record number or name, UTF-8
   std::string Format = "text";  // text, json
+  bool ShowPassword = false;
 };
 int ShowUser(CliContext& context, const ShowOptions& options);
 
@@ -40,5 +44,43 @@ struct ImportOptions {
   int VerifySeconds = -1;  // with Apply: read the writes back after this many seconds; -1 = not
 };
 int ImportUsers(CliContext& context, const ImportOptions& options);
+
+// The admin subcommands: the user by record number or exact name.
+struct AddOptions {
+  std::string Name;
+  std::string Password;             // empty: the new-user password
+  std::vector<std::string> Fields;  // FIELD=VALUE, as set takes them
+};
+int AddUser(CliContext& context, const AddOptions& options);
+
+struct RenameOptions {
+  std::string User, NewName;
+};
+int RenameUserCommand(CliContext& context, const RenameOptions& options);
+
+struct PasswdOptions {
+  std::string User;
+  std::string Password;  // empty: a generated one, printed once
+};
+int SetPassword(CliContext& context, const PasswdOptions& options);
+
+struct DeleteOptions {
+  std::string User;
+  bool Deleted = true;  // false: undelete
+};
+int MarkDeleted(CliContext& context, const DeleteOptions& options);
+
+struct SetOptions {
+  std::string User;
+  std::vector<std::string> Fields;  // FIELD=VALUE
+};
+int SetFields(CliContext& context, const SetOptions& options);
+
+struct PurgeOptions {
+  int InactiveDays = -1;
+  int BelowSecurity = -1;  // -1: the new-user level + 1
+  bool Apply = false;
+};
+int PurgeUsers(CliContext& context, const PurgeOptions& options);
 
 }  // namespace vuvi::cli

@@ -27,7 +27,7 @@ void WriteCsvExport(std::ostream& out, const UserFiles& files) {
   for (const FieldSpan& codec : UserRecordLayout()) header += std::string(",User.") + codec.Name;
   header += ",ExtraRecord";
   for (const FieldSpan& codec : ExtraRecordLayout()) header += std::string(",Extra.") + codec.Name;
-  out << header << "\r\n";
+  out << header << '\n';
   for (uint32_t n = 0; n < files.Users.size(); ++n) {
     std::string line = std::to_string(n);
     for (const FieldSpan& codec : UserRecordLayout()) {
@@ -38,7 +38,7 @@ void WriteCsvExport(std::ostream& out, const UserFiles& files) {
     for (const FieldSpan& codec : ExtraRecordLayout()) {
       line += ',' + (extra ? CsvField(ValueText(EncodeField(codec, extra->Bytes))) : std::string());
     }
-    out << line << "\r\n";
+    out << line << '\n';
   }
 }
 
@@ -51,6 +51,7 @@ int ExportUsers(CliContext& context, const ExportOptions& options) {
   if (!options.OutputFile.empty() && options.OutputFile != "-") {
     file.open(options.OutputFile, std::ios::binary | std::ios::trunc);
     if (!file) throw CliError(options.OutputFile, "cannot be written", kExitCannotRead);
+    // The export is a backup: it holds every field, the passwords too.
     out = &file;
   }
   if (options.Format == "csv") {

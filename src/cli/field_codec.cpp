@@ -78,6 +78,13 @@ std::string ReadInteger(const Json& value, int64_t low, int64_t high, int64_t& o
 
 std::string ReadText(const Json& value, size_t capacity, std::string& out) {
   if (!value.is_string()) return "expects a text";
+  for (const char c : value.get_ref<const std::string&>()) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+      char code[8];
+      std::snprintf(code, sizeof code, "%02X", static_cast<unsigned char>(c));
+      return std::string("control character U+00") + code + " is not allowed";
+    }
+  }
   std::string why;
   const auto text = Utf8ToCp437(value.get<std::string>(), why);
   if (!text) return why;
@@ -88,7 +95,32 @@ std::string ReadText(const Json& value, size_t capacity, std::string& out) {
   return "";
 }
 
+// A stored date as YYYY-MM-DD when it is a valid date whose stored text is the one the ISO
+// form gives back; the stored text otherwise, so that exports round-trip byte for byte.
+Json EncodeDate(std::string_view stored) {
+  const auto iso = IsoDate(stored);
+  if (iso && StoredDateOfIso(*iso) == stored) return *iso;
+  return Cp437ToUtf8(stored);
+}
+
 }  // namespace
+
+std::optional<std::string> StoredDateOfIso(std::string_view iso) {
+  const auto digits = [&iso](size_t at, size_t count) {
+    for (size_t i = at; i < at + count; ++i) {
+      if (iso[i] < '0' || iso[i] > '9') return false;
+    }
+    return true;
+  };
+  if (iso.size() != 10 || iso[4] != '-' || iso[7] != '-' || !digits(0, 4) || !digits(5, 2) ||
+      !digits(8, 2) || iso.substr(0, 2) != "19") {
+    return std::nullopt;
+  }
+  const std::string stored = std::string(iso.substr(5, 2)) + "-" + std::string(iso.substr(8, 2)) +
+                             "-" + std::string(iso.substr(2, 2));
+  if (!ParseStoredDate(stored)) return std::nullopt;
+  return stored;
+}
 
 std::vector<std::string> AttribNames(uint8_t bits) {
   return BitNames(bits, FindField(UserRecordLayout(), "Attrib")->BitNames)
@@ -103,8 +135,9 @@ std::vector<std::string> Attrib2Names(uint16_t bits) {
 Json EncodeField(const FieldSpan& field, std::span<const uint8_t> record) {
   const size_t at = field.Offset;
   switch (field.Type) {
-    case FieldType::Text:
     case FieldType::Date:
+      return EncodeDate(CountedView(record, at, field.Size - 1u));
+    case FieldType::Text:
     case FieldType::Time:
       return Cp437ToUtf8(CountedView(record, at, field.Size - 1u));
     case FieldType::Bits8:
@@ -149,10 +182,13 @@ std::string DecodeField(const FieldSpan& field, const Json& value, std::span<uin
     case FieldType::Date:
     case FieldType::Time: {
       std::string text;
-      why = ReadText(value, capacity, text);
+      if (field.Type == FieldType::Date && value.is_string()) {
+        if (const auto stored = StoredDateOfIso(value.get<std::string>())) text = *stored;
+      }
+      if (text.empty()) why = ReadText(value, capacity, text);
       if (!why.empty()) return why;
       if (field.Type == FieldType::Date && !StoredDateAcceptable(text)) {
-        return "expects a date MM-DD-YY (or an empty text)";
+        return "expects a date YYYY-MM-DD (1900 to 1999) or MM-DD-YY, or an empty text";
       }
       if (field.Type == FieldType::Time && !StoredTimeAcceptable(text)) {
         return "expects a time HH:MM (or an empty text)";

@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/record_layout.h"
@@ -20,6 +22,10 @@ nlohmann::ordered_json EncodeField(const FieldSpan& field, std::span<const uint8
 // page 437, a date or time that is none); the record is then untouched.
 std::string DecodeField(const FieldSpan& field, const nlohmann::ordered_json& value,
                         std::span<uint8_t> record);
+
+// The stored MM-DD-YY for a valid YYYY-MM-DD of 1900 to 1999 (the stored year has two digits
+// counted from 1900); nothing otherwise.
+std::optional<std::string> StoredDateOfIso(std::string_view iso);
 
 // The value as one line of text (UTF-8), for tables and change lists.
 std::string ValueText(const nlohmann::ordered_json& value);

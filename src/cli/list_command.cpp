@@ -2,6 +2,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/commands.h"
+#include "cli/list_filter.h"
 #include "cli/table_output.h"
 #include "cli/text_codec.h"
 #include "cli/user_files.h"
@@ -26,14 +27,18 @@ bool Selected(const UserRecord& user, ListSelection selection) {
 }  // namespace
 
 int ListUsers(CliContext& context, const ListOptions& options) {
+  const UserFilter filter = ParseFilter(options.Where);
   const UserFiles files = ReadUserFiles(context, false);
+  const auto selected = [&](const UserRecord& user) {
+    return Selected(user, options.Selection) && Matches(filter, user);
+  };
   if (options.Format == "json") {
     // One user per line inside the array, so that line tools still work on the output.
     context.Out << "[";
     bool first = true;
     for (uint32_t n = 0; n < files.Users.size(); ++n) {
       const UserRecord& user = files.Users[n];
-      if (!Selected(user, options.Selection)) continue;
+      if (!selected(user)) continue;
       const ExtraUserRecord* extra = LinkedExtra(files, n);
       const std::string lastDate = user.LastDate();
       const auto iso = IsoDate(lastDate);
@@ -45,6 +50,7 @@ int ListUsers(CliContext& context, const ListOptions& options) {
           {"Security", user.Security()},
           {"LastCall", iso ? nlohmann::ordered_json(*iso) : nullptr},
           {"Deleted", user.HasAttrib(attrib::kDeleted)}};
+      if (options.ShowPassword) line["Password"] = Cp437ToUtf8(user.Password());
       context.Out << (first ? "\n" : ",\n") << line.dump();
       first = false;
     }
@@ -55,9 +61,13 @@ int ListUsers(CliContext& context, const ListOptions& options) {
   Table table;
   table.Headers = {"Record", "Name", "Alias", "City", "Security", "LastCall", "Deleted"};
   table.Shrinkable = {false, true, true, true, false, false, false};
+  if (options.ShowPassword) {
+    table.Headers.push_back("Password");
+    table.Shrinkable.push_back(false);
+  }
   for (uint32_t n = 0; n < files.Users.size(); ++n) {
     const UserRecord& user = files.Users[n];
-    if (!Selected(user, options.Selection)) continue;
+    if (!selected(user)) continue;
     const ExtraUserRecord* extra = LinkedExtra(files, n);
     const std::string lastDate = user.LastDate();
     const bool deleted = user.HasAttrib(attrib::kDeleted);
@@ -65,6 +75,7 @@ int ListUsers(CliContext& context, const ListOptions& options) {
         {std::to_string(n), user.Name(), extra ? extra->Alias() : "", user.City(),
          std::to_string(user.Security()), IsoDate(lastDate).value_or(lastDate),
          options.Format == "csv" ? (deleted ? "yes" : "no") : (deleted ? "*" : "")});
+    if (options.ShowPassword) table.Rows.back().push_back(user.Password());
   }
   if (options.Format == "csv") {
     WriteCsv(context.Out, table);

@@ -24,16 +24,19 @@ void AddIsoDates(std::span<const FieldSpan> codecs, std::span<const uint8_t> rec
   }
 }
 
+constexpr const char* kHiddenPassword = "(hidden; --show-password shows it)";
+
 void WriteFields(std::ostream& out, std::span<const FieldSpan> codecs,
-                 std::span<const uint8_t> record) {
+                 std::span<const uint8_t> record, bool showPassword) {
   for (const FieldSpan& codec : codecs) {
     std::string name = codec.Name;
     name.resize(18, ' ');
     std::string value = ValueText(EncodeField(codec, record));
-    if (codec.Type == FieldType::Date && !value.empty()) {
-      const auto iso = IsoDate(CountedView(record, codec.Offset, codec.Size - 1u));
-      value += iso ? " (" + *iso + ")" : " (not a date)";
+    if (codec.Type == FieldType::Date && !value.empty() &&
+        !IsoDate(CountedView(record, codec.Offset, codec.Size - 1u))) {
+      value += " (not a date)";
     }
+    if (std::string_view(codec.Name) == "Password" && !showPassword) value = kHiddenPassword;
     out << "  " << name << value << '\n';
   }
 }
@@ -65,6 +68,7 @@ int ShowUser(CliContext& context, const ShowOptions& options) {
   const ExtraUserRecord* extra = ExtraInRange(files, *n);
   if (options.Format == "json") {
     Json shown = UserJson(files, *n);
+    if (!options.ShowPassword) shown["User"].erase("Password");
     Json dates = Json::object();
     AddIsoDates(UserRecordLayout(), user.Bytes, "", dates);
     if (extra) AddIsoDates(ExtraRecordLayout(), extra->Bytes, "Extra.", dates);
@@ -73,9 +77,9 @@ int ShowUser(CliContext& context, const ShowOptions& options) {
     return kExitOk;
   }
   context.Out << "User " << *n << " (USERS.BBS)\n";
-  WriteFields(context.Out, UserRecordLayout(), user.Bytes);
+  WriteFields(context.Out, UserRecordLayout(), user.Bytes, options.ShowPassword);
   context.Out << "Extra record: " << LinkText(files, *n) << '\n';
-  if (extra) WriteFields(context.Out, ExtraRecordLayout(), extra->Bytes);
+  if (extra) WriteFields(context.Out, ExtraRecordLayout(), extra->Bytes, true);
   return kExitOk;
 }
 

@@ -65,7 +65,7 @@ void WriteCsv(std::ostream& out, const Table& table) {
       if (c > 0) line += ',';
       line += CsvField(Cp437ToUtf8(cells[c]));
     }
-    out << line << "\r\n";
+    out << line << '\n';
   };
   writeRow(table.Headers);
   for (const auto& row : table.Rows) writeRow(row);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "data/name_index.h"
+#include "data/new_user_record.h"
 #include "data/record_rules.h"
 #include "editor/record_display.h"
 #include "editor/record_fields.h"
@@ -22,13 +23,6 @@ constexpr int kNameField = 1;
 constexpr int kPasswordField = 4;
 constexpr int kBirthdayField = 12;
 constexpr int kExpirationField = 13;
-
-// The password rule: first character upper case, every other one lower case (ASCII only).
-std::string PasswordCase(const std::string& text) {
-  std::string out = text;
-  for (size_t i = 0; i < out.size(); ++i) out[i] = i == 0 ? UpCaseAscii(out[i]) : LoCase(out[i]);
-  return out;
-}
 
 // What follows the editor of the fields whose neighbours on the page depend on them. The
 // name and password rules apply only to a value the sysop changed: one passed over keeps its

@@ -8,7 +8,6 @@
 #include "data/user_record.h"
 #include "editor/record_display.h"
 #include "editor/record_loading.h"
-#include "input/value_format.h"
 #include "screen/help_contexts.h"
 #include "screen/keys.h"
 #include "screen/output.h"
@@ -59,51 +58,24 @@ bool StrayBytesAccepted(Session& session) {
 
 }  // namespace
 
-std::string NewUserPasswordProblem(std::string_view password) {
-  const bool printable =
-      std::all_of(password.begin(), password.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
-  if (!printable) return "the new-user password may hold only printable ASCII characters";
-  if (password.empty()) return "the new-user password must not be empty";
-  if (password.size() > UserRecord::kPasswordCapacity) {
-    return "the new-user password has " + std::to_string(password.size()) +
-           " characters; the password field holds at most " +
-           std::to_string(UserRecord::kPasswordCapacity);
-  }
-  return {};
-}
-
 bool AddNewUser(Session& session) {
   Screen& screen = session.screen;
   if (AskConfirm(screen, kConfirmAddUser) != kAnswerYes) return false;
   if (!UserFilesInPlace(session) || !StrayBytesAccepted(session)) return false;
   screen.HelpContext = help::kEditMode;
 
-  Clock& clock = screen.clock;
-  UserRecord user;
-  ExtraUserRecord extra;
-  user.SetName("New User");
-  extra.SetName("New User");
-  user.SetPassword(session.NewUserPassword);
-  user.SetCity("Unknown");
-  user.SetDataPhone("None");
-  user.SetHomePhone("None");
-  user.SetScreenLength(24);
-  extra.SetComment("Not yet commented");
-  user.SetSecurity(session.NewUserSecurity);
-  user.SetCredit(session.NewUserCredit);
-  for (int set = 0; set < 4; ++set) user.SetFlags(set, session.NewUserFlags[set]);
-  user.SetSpare152(255);
-  user.SetLastTime(CurrentTimeText(clock));
-  user.SetLastDate(CurrentDateText(clock));
-  extra.SetFirstTime(CurrentTimeText(clock));
-  extra.SetFirstDate(CurrentDateText(clock));
-  extra.SetBirthDate("00.00.00");
-  extra.SetColors(session.store.DefaultColors);
+  NewUserDefaults defaults;
+  defaults.Security = session.NewUserSecurity;
+  defaults.Credit = session.NewUserCredit;
+  defaults.Flags = session.NewUserFlags;
+  defaults.Colors = session.store.DefaultColors;
+  defaults.Password = session.NewUserPassword;
+  const NewUserRecords made = MakeNewUser(defaults, screen.clock);
 
   // The store appends at the counts the files have now (the BBS may have added users since
   // start-up). An append that fails ends the program with its run-time error, after what was
   // already appended is cut away again: nothing is shown as added that did not reach the files.
-  if (session.store.AppendUser(user, extra) != AppendOutcome::Added) return false;
+  if (session.store.AppendUser(made.User, made.Extra) != AppendOutcome::Added) return false;
   session.CurrentRecord = session.store.Number();
 
   RefreshRecordCount(session);

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "data/new_user_record.h"
 #include "editor/session.h"
 
 namespace vuvi {
@@ -13,9 +14,5 @@ namespace vuvi {
 // user was added; the caller then opens edit mode on it (HelpContext is 3 by then). A failed
 // append ends the program with a run-time error.
 bool AddNewUser(Session& session);
-
-// What is wrong with a text given as the new-user password (a readable sentence without the
-// program's name), or empty when it can be used: printable ASCII, 1 to 15 characters.
-std::string NewUserPasswordProblem(std::string_view password);
 
 }  // namespace vuvi

@@ -37,6 +37,8 @@ struct Session {
   // WorkDir stands for the current directory (CONFIG.BBS, WCONFIG.BBS, the name lists, the
   // sort work file): empty means the process's current directory; otherwise it ends in '/'.
   std::string WorkDir;
+  // Where CONFIG.BBS and WCONFIG.BBS are read (--config-dir; ends in '/'); empty = WorkDir.
+  std::string ConfigDir;
 
   SystemInfo SysInfo;
   // SYSINFO.BBS as read at start-up or written last: what the calls command merges against.

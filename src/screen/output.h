@@ -20,5 +20,4 @@ void WriteAt(Screen& screen, int column, int row, uint8_t attr, std::string_view
 void SetCursorShape(Screen& screen, uint16_t shape);
 uint16_t GetCursorShape(Screen& screen);
 
-
 }  // namespace vuvi

@@ -38,7 +38,7 @@ listing=$(cd "$E2E_DIR" && WREN="$BBS" "$VUVI" list </dev/null) || e2e_fail "lis
 grep -qE "^0 +Wren Sysop +Night Owl +Helsinki +255 +1990-01-01" <<<"$listing" ||
   e2e_fail "list lacks the sysop: $listing"
 grep -qF "Müller" <<<"$listing" || e2e_fail "list is not UTF-8"
-active=$(WREN="$BBS" "$VUVI" list --format csv | tail -n +2 | grep -c ',no'$'\r' || true)
+active=$(WREN="$BBS" "$VUVI" list --format csv | tail -n +2 | grep -c ',no$' || true)
 [ "$(($(wc -l <<<"$listing") - 1))" = "$active" ] || e2e_fail "list shows deleted users"
 
 set +e

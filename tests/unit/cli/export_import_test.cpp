@@ -78,7 +78,7 @@ TEST_F(ExportImportTest, ExportDecodesEveryFieldWithSparesAsHex) {
   EXPECT_FALSE(doc["Users"][2].contains("Extra"));
   EXPECT_EQ(doc["Users"][2]["User"]["Password"].get<std::string>().size(), 15u);
   // The export's text is the JSON library's own compact form of show's object.
-  const CliResult shown = RunCliIn(dir, {"show", "1", "--format", "json"});
+  const CliResult shown = RunCliIn(dir, {"show", "1", "--format", "json", "--show-password"});
   auto jurgShown = nlohmann::ordered_json::parse(shown.Out);
   jurgShown.erase("IsoDates");
   const auto exportLines = Lines(RunCliIn(dir, {"export"}).Out);
@@ -106,12 +106,14 @@ TEST_F(ExportImportTest, EditedJsonChangesExactlyTheNamedFieldsBytes) {
   const CliResult dry = RunCliIn(dir, {"import", path});
   EXPECT_EQ(dry.Code, 0) << dry.Err;
   EXPECT_EQ(dry.Out,
-            "user 0: extra record 0: Alias: \"Handle of Anna Virtanen\" -> \"Sn\u00f6gubbe\"\n"
-            "user 1: City: \"M\u00fcnchen\" -> \"Z\u00fcrich\"\n"
-            "user 1: Flags: {\"A\":\"--------\",\"B\":\"--------\",\"C\":\"--------\",\"D\":"
+            "0 Anna Virtanen: extra record 0: Alias \"Handle of Anna Virtanen\" -> "
+            "\"Sn\u00f6gubbe\"\n"
+            "1 J\u00fcrg M\u00fcller: City \"M\u00fcnchen\" -> \"Z\u00fcrich\"\n"
+            "1 J\u00fcrg M\u00fcller: Flags "
+            "{\"A\":\"--------\",\"B\":\"--------\",\"C\":\"--------\",\"D\":"
             "\"--------\"} -> {\"A\":\"--------\",\"B\":\"-X------\",\"C\":\"--------\",\"D\":"
             "\"--------\"}\n"
-            "user 1: Security: 10 -> 99\n");
+            "1 J\u00fcrg M\u00fcller: Security 10 -> 99\n");
   EXPECT_EQ(dir.Read("USERS.BBS"), users);
 
   const CliResult applied = RunCliIn(dir, {"import", path, "--apply"});
@@ -145,19 +147,20 @@ TEST_F(ExportImportTest, RefusalsNameTheLineAndLeaveEveryFileUntouched) {
     std::string message;
   } cases[] = {
       {"{\"Users\":[\n{\"Record\":1,\n \"User\":{\"Security\":70000}}]}",
-       "line 3: user 1: Security: expects a whole number from 0 to 32500"},
+       "line 3: 1 J\u00fcrg M\u00fcller: Security: expects a whole number from 0 to 32500"},
       {"{\"Users\":[\n{\"Record\":1,\"User\":{\"City\":\"Oulu\",\n\"Shoe\":42}}]}",
        "line 3: unknown field \"Shoe\""},
       {"{\"Users\":[\n{\"Record\":0,\n\n\"User\":{\"City\":\"\u0141\u00f3d\u017a\"}}]}",
-       "line 4: user 0: City: character U+0141 '\u0141' is not in code page 437"},
+       "line 4: 0 Anna Virtanen: City: character U+0141 '\u0141' is not in code page 437"},
       {"{\"Users\":[\n{\"Record\":0},\n{\"Record\":3,\"User\":{\"City\":\"X\"}}]}",
        "line 3: unknown user 3 (USERS.BBS holds 3 users)"},
       {"{\"Users\":[\n{\"Record\":2,\"Extra\":{\"Alias\":\"X\"}}]}",
-       "line 2: user 2 has no extra record"},
+       "line 2: 2 No Extra has no extra record"},
       {"{\"Users\":[\n{\"Record\":0,\"User\":{\"LastDate\":\"02-30-92\"}}]}",
-       "line 2: user 0: LastDate: expects a date MM-DD-YY (or an empty text)"},
+       "line 2: 0 Anna Virtanen: LastDate: expects a date YYYY-MM-DD (1900 to 1999) or MM-DD-YY, "
+       "or an empty text"},
       {"{\"Users\":[\n{\"Record\":0,\"User\":{\"City\":\"A city name far longer than 25\"}}]}",
-       "line 2: user 0: City: longer than 25 characters"},
+       "line 2: 0 Anna Virtanen: City: longer than 25 characters"},
       {"{\"Users\":[\n{\"Record\":0,\n\"User\":{\"City\":\"Oulu\"}}\n,]}", "line 4: syntax error"},
   };
   for (const Case& c : cases) {

@@ -96,26 +96,26 @@ TEST_F(ImportRulesTableTest, EachValueTheEditorRefusesIsRefusedByNameAndNothingI
     std::string message;
   } cases[] = {
       {R"({"Record":2,"User":{"ExtraIndex":500}})",
-       "user 2: ExtraIndex: 500 is not a record of WUSERS.BBS (9 records)"},
+       "2 Charlie: ExtraIndex: 500 is not a record of WUSERS.BBS (9 records)"},
       {R"({"Record":2,"User":{"ExtraIndex":3}})",
-       "user 2: ExtraIndex: extra record 3 does not point back to this user with its name "
+       "2 Charlie: ExtraIndex: extra record 3 does not point back to this user with its name "
        "(UserIndex 3)"},
       {R"({"Record":2,"Extra":{"UserIndex":3}})",
-       "user 2: extra record 2: UserIndex: the link back to the user is not changed by import"},
+       "2 Charlie: extra record 2: UserIndex: the link back to the user is not changed by import"},
       {R"({"Record":2,"User":{"Security":40000}})",
-       "user 2: Security: expects a whole number from 0 to 32500"},
+       "2 Charlie: Security: expects a whole number from 0 to 32500"},
       {R"({"Record":2,"Extra":{"DefaultProtocol":"?"}})",
-       "user 2: extra record 2: DefaultProtocol: expects one upper-case letter A to Z (or an "
+       "2 Charlie: extra record 2: DefaultProtocol: expects one upper-case letter A to Z (or an "
        "empty text for none)"},
       {R"({"Record":2,"Extra":{"Colors":[0,0,0,0,0,0,0,0,0,0]}})",
-       "user 2: extra record 2: Colors: expects a list of 10 colour numbers from 1 to 15"},
+       "2 Charlie: extra record 2: Colors: expects a list of 10 colour numbers from 1 to 15"},
       {R"({"Record":2,"Extra":{"Name":"Somebody"}})",
-       "user 2: extra record 2: Name: follows the user's Name (change the user's Name instead)"},
+       "2 Charlie: extra record 2: Name: follows the user's Name (change the user's Name instead)"},
       {R"({"Record":4,"Extra":{"Alias":"Sneaky"}})",
-       "user 4's link to extra record 4 does not hold (check --fix mends it); nothing is "
+       "4 Echo: the link to extra record 4 does not hold (check --fix mends it); nothing is "
        "written through it"},
       {R"({"Record":2,"User":{"ExtraIndex":-1}})",
-       "user 2: ExtraIndex: -1 would cut the user off from its extra record, whose link holds"},
+       "2 Charlie: ExtraIndex: -1 would cut the user off from its extra record, whose link holds"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry);

@@ -69,7 +69,8 @@ TEST_F(ListShowTest, ListCsvQuotesAndJsonDecodes) {
   EXPECT_EQ(lines[0], "Record,Name,Alias,City,Security,LastCall,Deleted");
   EXPECT_EQ(lines[3], "2,Gone Guy,,\"Oulu, Finland\",10,1992-01-15,yes");
   EXPECT_EQ(lines[4], "3,\"Quote \"\"Q\"\" Man\",,Turku,10,13-45-92,no");
-  EXPECT_NE(csv.Out.find("\r\n"), std::string::npos);
+  // Rows end in LF alone, so that line tools see the last field as it is.
+  EXPECT_EQ(csv.Out.find('\r'), std::string::npos);
 
   const CliResult json = RunCliIn(dir, {"list", "--format", "json"});
   const auto users = nlohmann::json::parse(json.Out);
@@ -89,8 +90,7 @@ TEST_F(ListShowTest, ShowFindsByNumberOrNameWithTheEditorsCaseFolding) {
     EXPECT_NE(result.Out.find("User 1 (USERS.BBS)"), std::string::npos) << user;
   }
   const CliResult text = RunCliIn(dir, {"show", "1"});
-  EXPECT_NE(text.Out.find("LastDate          12-31-99 (1999-12-31)"), std::string::npos)
-      << text.Out;
+  EXPECT_NE(text.Out.find("LastDate          1999-12-31\n"), std::string::npos) << text.Out;
   EXPECT_NE(text.Out.find("Flags             A X-X----- B -------- C -------- D --------"),
             std::string::npos);
   EXPECT_NE(text.Out.find("Alias             Byte Rider"), std::string::npos);
