@@ -1,5 +1,6 @@
 #include "editor/record_fields.h"
 
+#include <algorithm>
 #include <array>
 
 #include "input/value_format.h"
@@ -175,6 +176,17 @@ const RecordField& EditField(int number) {
   if (number < kFirstPageTwoField) return kPageOne[static_cast<size_t>(number - 1)];
   // Page 2 begins with the name, which is only shown there.
   return kPageTwo[static_cast<size_t>(number - kFirstPageTwoField + 1)];
+}
+
+std::optional<int> EditFieldAt(const Session& session, int column, int row) {
+  for (const RecordField& field : PageFields(session.ScreenPage)) {
+    if (field.Number == 0 || field.Row != row) continue;
+    if (column < field.Column || column >= field.Column + std::max(field.Width, field.EditWidth))
+      continue;
+    if (field.InExtra && !session.store.HasExtra()) return std::nullopt;
+    return field.Number;
+  }
+  return std::nullopt;
 }
 
 int PageOfField(int number) {
