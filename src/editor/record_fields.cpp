@@ -181,8 +181,9 @@ const RecordField& EditField(int number) {
 std::optional<int> EditFieldAt(const Session& session, int column, int row) {
   for (const RecordField& field : PageFields(session.ScreenPage)) {
     if (field.Number == 0 || field.Row != row) continue;
-    if (column < field.Column || column >= field.Column + std::max(field.Width, field.EditWidth))
-      continue;
+    // The value's cells and the brackets round them.
+    const int width = std::max(field.Width, field.EditWidth);
+    if (column < field.Column - 1 || column > field.Column + width) continue;
     if (field.InExtra && !session.store.HasExtra()) return std::nullopt;
     return field.Number;
   }

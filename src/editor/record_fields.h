@@ -57,8 +57,9 @@ const RecordField& EditField(int number);
 // The page an edit field is on.
 int PageOfField(int number);
 
-// The edit field (1..kEditFieldCount) whose value area on the page shown holds the absolute
-// cell; none for a field the edit walk passes over (an extra field without an extra record).
+// The edit field (1..kEditFieldCount) whose value area (brackets included) on the page shown
+// holds the absolute cell; none for a field the edit walk passes over (an extra field without an
+// extra record).
 std::optional<int> EditFieldAt(const Session& session, int column, int row);
 
 // The text a field shows on the page for the current user.

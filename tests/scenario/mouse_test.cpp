@@ -148,6 +148,13 @@ TEST_F(MouseTest, ClicksOnFieldsEditThereAsTheWalkingKeysDo) {
          c.Click(cityColumn, cityRow).Then(take);
          c.Type("Oslo").Key(key::Esc).Key('y').Key(key::F10);
        }},
+      {"a click on City's opening bracket does the same",
+       [&](ScriptedConsole& c, auto take) {
+         c.Key(key::F2).Key(key::Down).Key(key::Down).Then(take).Key(key::Esc).Key(key::F10);
+       },
+       [&](ScriptedConsole& c, auto take) {
+         c.Click(EditField(3).Column - 1, cityRow).Then(take).Key(key::Esc).Key(key::F10);
+       }},
       {"a click on City in edit mode leaves Name as Tab does",
        [&](ScriptedConsole& c, auto take) {
          c.Key(key::F2).Type("z").Key(key::Tab).Key(key::Tab).Then(take);
