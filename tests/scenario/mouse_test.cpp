@@ -136,8 +136,8 @@ TEST_F(MouseTest, KeyBarWheelAndButtonsActAsTheirKeys) {
 }
 
 TEST_F(MouseTest, ClicksOnFieldsEditThereAsTheWalkingKeysDo) {
-  const auto [cityColumn, cityRow] = FieldCell(3);
-  const auto [nameColumn, nameRow] = FieldCell(1);
+  const int cityColumn = FieldCell(3).first, cityRow = FieldCell(3).second;
+  const int nameColumn = FieldCell(1).first, nameRow = FieldCell(1).second;
   const PathCase cases[] = {
       {"a click on City opens edit mode there",
        [&](ScriptedConsole& c, auto take) {
