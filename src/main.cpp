@@ -26,7 +26,8 @@ constexpr int kCannotRun = 255;
 
 const char* const kUsage =
     "Usage: vuvivuda [--mono] [--colors 16|256|truecolor] [--charset utf8|locale|cp437]\n"
-    "                [--new-user-password TEXT] [--config-dir DIR] [RECORD]\n"
+    "                [--new-user-password TEXT] [--config-dir DIR] [--no-mouse]\n"
+    "                [RECORD]\n"
     "       vuvivuda --make-demo DIR\n"
     "       vuvivuda --help | --version\n"
     "       vuvivuda list|show|check|export|import|add|rename|passwd|delete|undelete|set|purge "
@@ -52,6 +53,8 @@ const char* const kUsage =
     "                   the locale's set is, else its own characters with line-drawing\n"
     "                   frames); cp437 (the code page's own bytes, for BBS terminals with a\n"
     "                   CP437 font; the default when TERM is syncterm). Keys follow it.\n"
+    "  --no-mouse       leave the mouse to the terminal (its own text selection); with the\n"
+    "                   mouse on, Shift+drag still selects text in most terminals\n"
     "  --make-demo DIR  write a demo BBS directory with sample users into DIR (refused when\n"
     "                   DIR already holds a USERS.BBS)\n"
     "  --help           this text\n"
@@ -64,6 +67,7 @@ const char* const kUsage =
     "                   rather than the start of a key's sequence (default 50; raise it\n"
     "                   over a slow connection)\n"
     "  NO_COLOR         monochrome screen\n"
+    "  VUVIVUDA_NO_MOUSE  set (and not 0): as --no-mouse\n"
     "  VUVIVUDA_NEWUSER_PASSWORD  the new users' password, as --new-user-password (the\n"
     "                   option wins; an empty value counts as not set)\n"
     "  LC_ALL, LC_CTYPE, LANG  the locale, whose character set --charset locale uses\n"
@@ -114,6 +118,7 @@ int main(int argc, char** argv) {
   }
 
   bool mono = false;
+  bool mouse = !vuvi::MouseOffInEnvironment(std::getenv("VUVIVUDA_NO_MOUSE"));
   std::optional<vuvi::Charset> charset;
   std::optional<vuvi::ColourMode> colours;
   std::optional<std::string> newUserPassword;  // unset: the session's default
@@ -135,6 +140,10 @@ int main(int argc, char** argv) {
     }
     if (arg == "--mono") {
       mono = true;
+      continue;
+    }
+    if (arg == "--no-mouse") {
+      mouse = false;
       continue;
     }
     if (arg == "--new-user-password") {
@@ -228,6 +237,7 @@ int main(int argc, char** argv) {
   try {
     vuvi::TerminalOptions options;
     options.Mono = mono;
+    options.Mouse = mouse;
     options.CharacterSet = charset;
     options.Colours = colours;
     console = vuvi::TerminalConsole::Start(options);

@@ -11,6 +11,7 @@
 #include "commands/new_user.h"
 #include "commands/quick_commands.h"
 #include "editor/record_display.h"
+#include "editor/record_fields.h"
 #include "help/show_help.h"
 #include "platform/key_codes.h"
 #include "screen/help_contexts.h"
@@ -38,6 +39,16 @@ void Help(Session& session, uint16_t) {
 
 void Edit(Session& session, uint16_t) {
   EditRecord(session);
+}
+
+// A click on a field's value opens edit mode there, as F2 and walking to it would; a click
+// anywhere else does nothing.
+void EditClickedField(Session& session, uint16_t) {
+  const Screen& screen = session.screen;
+  const std::optional<int> field = EditFieldAt(session, screen.Mouse.Column, screen.Mouse.Row);
+  if (!field) return;
+  session.screen.HelpContext = help::kEditMode;
+  EditRecord(session, *field);
 }
 
 // The new user is edited at once.
@@ -127,6 +138,7 @@ constexpr BrowseCommand kCommands[] = {
     {{key::CtrlLeft}, kOwnHelpContext, TenBack},
     {{key::CtrlRight}, kOwnHelpContext, TenOn},
     {{'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'}, help::kJumpTo, Jump},
+    {{key::Mouse}, kOwnHelpContext, EditClickedField},
 };
 // clang-format on
 

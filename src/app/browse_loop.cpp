@@ -5,6 +5,7 @@
 #include "editor/record_loading.h"
 #include "editor/write_checks.h"
 #include "screen/keys.h"
+#include "screen/mouse.h"
 #include "screen/output.h"
 #include "screen/pages.h"
 
@@ -78,7 +79,7 @@ void BrowseLoop(Session& session) {
     if (std::optional<uint16_t> code = screen.console.PollKey()) {
       // The BBS may have appended users since the last pass: the keys reach them.
       RefreshRecordCount(session);
-      ActOnKey(session, *code);
+      if (std::optional<uint16_t> key = TranslateMouse(screen, *code)) ActOnKey(session, *key);
       continue;
     }
     // Saves are read back while the screen is idle; the wait wakes for the next one due.

@@ -1,6 +1,7 @@
 #include "commands/attributes_editor.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "data/extra_user_record.h"
@@ -8,6 +9,7 @@
 #include "editor/record_display.h"
 #include "editor/save_question.h"
 #include "input/field_editors.h"
+#include "input/field_keys.h"
 #include "screen/help_contexts.h"
 #include "screen/keys.h"
 #include "screen/output.h"
@@ -104,8 +106,11 @@ bool EditDeleted(Session& session, int row, bool deleted) {
   for (;;) {
     WriteAt(screen, 60, row, deleted ? kDeletedLabelAttr : kLabelAttr, "Deleted");
     WriteAt(screen, kMarkColumn, row, kMarkAttr, deleted ? "\xFE" : "\xFA");
-    const uint16_t code = GetKey(screen);
+    const uint16_t code = GetFieldKey(screen, session.input);
     switch (code) {
+      case key::Mouse:
+        session.input.EditExit = kExitClick;
+        return deleted;
       case ' ':
       case key::Left:
       case key::Right:
@@ -154,6 +159,16 @@ void EditAttributes(Session& session) {
   const int count = static_cast<int>(items.size());
   int current = 1;
   uint8_t answer = kAnswerCancel;
+  // The item whose mark is on an absolute cell, 1..count.
+  const auto itemAt = [&items](int column, int row) -> std::optional<int> {
+    if (column != kMarkColumn) return std::nullopt;
+    for (std::size_t i = 0; i < items.size(); ++i)
+      if (items[i].Row == row) return static_cast<int>(i) + 1;
+    return std::nullopt;
+  };
+  // A click on a mark toggles it, and that item is edited from there on.
+  const ClickPlaces clickable(
+      input, [&itemAt](int column, int row) { return itemAt(column, row).has_value(); });
   while (answer == kAnswerCancel) {
     session.CurrentField = static_cast<uint8_t>(current);
     const AttributeItem& item = items[current - 1];
@@ -173,6 +188,12 @@ void EditAttributes(Session& session) {
         break;
       case kExitNext:
         current = current == count ? 1 : current + 1;
+        break;
+      case kExitClick:
+        if (const std::optional<int> clicked = itemAt(screen.Mouse.Column, screen.Mouse.Row)) {
+          current = *clicked;
+          Store(session, items[current - 1], !IsSet(session, items[current - 1]));
+        }
         break;
       default:
         break;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "data/extra_user_record.h"
@@ -10,6 +11,7 @@
 #include "platform/version.h"
 #include "screen/help_contexts.h"
 #include "screen/keys.h"
+#include "screen/mouse.h"
 #include "screen/output.h"
 #include "screen/pages.h"
 #include "screen/popup.h"
@@ -88,6 +90,21 @@ uint8_t StepColor(uint8_t color, int step) {
   return static_cast<uint8_t>(next);
 }
 
+// The item whose sample line (or label) holds a cell of the popup's interior (window-relative),
+// if any: the message lines by row, the file line's four parts by column.
+std::optional<int> ItemAt(int column, int row) {
+  constexpr int kRowItems[] = {0, 1, 1, 2, 3, 4, 0, 5, 0, 6};  // rows 1-9
+  if (row >= 1 && row <= 9) {
+    const int item = kRowItems[row];
+    return item != 0 ? std::optional<int>(item) : std::nullopt;
+  }
+  if (row != 11 && row != 12) return std::nullopt;
+  constexpr int kPartEnds[] = {15, 23, 36};  // last columns of items 7, 8 and 9
+  for (int part = 0; part < 3; ++part)
+    if (column <= kPartEnds[part]) return 7 + part;
+  return kItems;
+}
+
 void RefuseWithoutExtra(Screen& screen) {
   OpenPopup(screen, 16, 3, 64, 6, " Error ! ", 0x70, 0x70);
   screen.TextAttr = 0x70;
@@ -138,6 +155,10 @@ void EditColors(Session& session) {
       item = kItems;
     } else if (code == key::Esc) {
       break;
+    } else if (ClickedInWindow(screen, code)) {
+      item = ItemAt(screen.Mouse.Column - screen.Window.X1 + 1,
+                    screen.Mouse.Row - screen.Window.Y1 + 1)
+                 .value_or(item);
     } else if (code < 0x100) {
       const char letter = UpCaseAscii(static_cast<char>(code));
       if (letter == 'D') colors = session.store.DefaultColors;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "data/name_index.h"
@@ -138,7 +139,7 @@ void EditOneField(Session& session, int number) {
 
 }  // namespace
 
-void EditRecord(Session& session) {
+void EditRecord(Session& session, int startField) {
   Screen& screen = session.screen;
   FieldInput& input = session.input;
 
@@ -149,6 +150,12 @@ void EditRecord(Session& session) {
     // Should the first page 2 fields be passed over, the walk goes on forward.
     input.EditExit = kExitNext;
   }
+  if (startField >= 1 && startField <= kEditFieldCount) field = startField;
+  // A click on another field of the page leaves the current one as Tab does and moves there.
+  const ClickPlaces clickable(input, [&session](int column, int row) {
+    const std::optional<int> clicked = EditFieldAt(session, column, row);
+    return clicked && *clicked != session.CurrentField;
+  });
   screen.TextAttr = static_cast<uint8_t>((screen.TextAttr & 0xF0) | 0x0E);
 
   for (;;) {
@@ -162,6 +169,11 @@ void EditRecord(Session& session) {
         break;
       case kExitNext:
         ++field;
+        break;
+      case kExitClick:
+        field = EditFieldAt(session, screen.Mouse.Column, screen.Mouse.Row).value_or(field);
+        // A passed-over field further on is walked past forward.
+        input.EditExit = kExitNext;
         break;
       case kExitEsc: {
         // Asked whether or not anything changed. The name index follows a saved user only.

@@ -5,6 +5,8 @@
 
 namespace vuvi {
 
-void EditRecord(Session& session);
+// Starts on startField (1..34, on its page) when given, else on the first field of the page
+// shown, as F2 does.
+void EditRecord(Session& session, int startField = 0);
 
 }  // namespace vuvi

@@ -2,10 +2,12 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "editor/record_display.h"
 #include "editor/save_question.h"
 #include "input/field_editors.h"
+#include "input/value_format.h"
 #include "screen/help_contexts.h"
 #include "screen/keys.h"
 #include "screen/output.h"
@@ -33,6 +35,17 @@ uint8_t FinishEditing(Session& session, const std::array<uint8_t, kSetCount>& co
   return FinishRecordEdit(session, !unchanged, false).Answer;
 }
 
+// The set (1..4) and flag (0..7) of a mark cell, if the cell holds one.
+struct FlagMark {
+  int Set;
+  int Flag;
+};
+std::optional<FlagMark> FlagMarkAt(int column, int row) {
+  const int set = row - kFirstSetRow + 1, flag = column - kOpenColumn - 1;
+  if (set < 1 || set > kSetCount || flag < 0 || flag > 7) return std::nullopt;
+  return FlagMark{set, flag};
+}
+
 }  // namespace
 
 void EditFlags(Session& session) {
@@ -46,6 +59,9 @@ void EditFlags(Session& session) {
 
   int set = 1;
   uint8_t answer = kAnswerCancel;
+  // A click on a mark toggles it, and its set is edited from there on.
+  const ClickPlaces clickable(
+      input, [](int column, int row) { return FlagMarkAt(column, row).has_value(); });
   while (answer == kAnswerCancel) {
     session.CurrentField = static_cast<uint8_t>(set);
     const int row = kFirstSetRow + set - 1;
@@ -65,6 +81,16 @@ void EditFlags(Session& session) {
         break;
       case kExitNext:
         set = set == kSetCount ? 1 : set + 1;
+        break;
+      case kExitClick:
+        if (const std::optional<FlagMark> mark =
+                FlagMarkAt(screen.Mouse.Column, screen.Mouse.Row)) {
+          set = mark->Set;
+          const uint8_t flags = session.store.User.Flags(set - 1);
+          session.store.User.SetFlags(set - 1, static_cast<uint8_t>(flags ^ (1u << mark->Flag)));
+          WriteAt(screen, kOpenColumn + 1, kFirstSetRow + set - 1, input.DoneAttr,
+                  FlagsToText(session.store.User.Flags(set - 1)));
+        }
         break;
       default:  // PgUp, PgDn: the same set again
         break;

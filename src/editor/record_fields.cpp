@@ -1,5 +1,6 @@
 #include "editor/record_fields.h"
 
+#include <algorithm>
 #include <array>
 
 #include "input/value_format.h"
@@ -177,6 +178,18 @@ const RecordField& EditField(int number) {
   if (number < kFirstPageTwoField) return kPageOne[static_cast<size_t>(number - 1)];
   // Page 2 begins with the name, which is only shown there.
   return kPageTwo[static_cast<size_t>(number - kFirstPageTwoField + 1)];
+}
+
+std::optional<int> EditFieldAt(const Session& session, int column, int row) {
+  for (const RecordField& field : PageFields(session.ScreenPage)) {
+    if (field.Number == 0 || field.Row != row) continue;
+    // The value's cells and the brackets round them.
+    const int width = std::max(field.Width, field.EditWidth);
+    if (column < field.Column - 1 || column > field.Column + width) continue;
+    if (field.InExtra && !session.store.HasExtra()) return std::nullopt;
+    return field.Number;
+  }
+  return std::nullopt;
 }
 
 int PageOfField(int number) {

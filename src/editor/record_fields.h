@@ -4,6 +4,7 @@
 // and the one-key commands all draw and edit through this one table.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -58,6 +59,11 @@ const RecordField& EditField(int number);
 
 // The page an edit field is on.
 int PageOfField(int number);
+
+// The edit field (1..kEditFieldCount) whose value area (brackets included) on the page shown
+// holds the absolute cell; none for a field the edit walk passes over (an extra field without an
+// extra record).
+std::optional<int> EditFieldAt(const Session& session, int column, int row);
 
 // The text a field shows on the page for the current user.
 std::string ShownValue(const Session& session, const RecordField& field);

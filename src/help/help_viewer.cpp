@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "screen/keys.h"
+#include "screen/mouse.h"
 #include "screen/output.h"
 #include "screen/pages.h"
 #include "screen/popup.h"
@@ -255,8 +256,25 @@ class Viewer {
       case key::F1:
         if (place_.Topic != kIndexView) Follow(kIndexView);
         break;
+      case key::Mouse:
+        FollowClicked();
+        break;
       default:
         break;
+    }
+  }
+
+  // A click on a cross-reference follows it, as choosing it and Enter would.
+  void FollowClicked() {
+    for (size_t i = 0; i < refs_.size(); ++i) {
+      const RefOnScreen& ref = refs_[i];
+      const int length =
+          std::min(static_cast<int>(ref.Span->Text.size()), TextRight() - ref.Column + 1);
+      if (ClickedIn(screen_, key::Mouse, ref.Column, ref.Row, ref.Column + length - 1, ref.Row)) {
+        place_.Ref = i;
+        Follow(ref.Span->Target);
+        return;
+      }
     }
   }
 

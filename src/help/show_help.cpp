@@ -3,6 +3,7 @@
 #include "help/help_topic.h"
 #include "help/help_viewer.h"
 #include "screen/keys.h"
+#include "screen/mouse.h"
 #include "screen/popup.h"
 #include "screen/text_window.h"
 
@@ -16,7 +17,8 @@ void ShowHelp(Session& session) {
     ClearWindow(screen);
     WriteLine(screen, " Help file not found.   Help is not available !");
     WriteText(screen, " Press Any key to continue");
-    GetKey(screen);
+    for (uint16_t code = GetKey(screen); code == key::Mouse && !ClickedInWindow(screen, code);)
+      code = GetKey(screen);
     ClosePopup(screen);
     return;
   }

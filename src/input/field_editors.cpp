@@ -91,7 +91,7 @@ class PartsEditor {
       WriteAt(screen_, column_, row_, input_.EditAttr, text_);
       ShowEditCursor(screen_, input_);
       PlaceCursor(screen_, column_ + pos_ - 1, row_);
-      bool done = HandleKey(GetKey(screen_), firstKey);
+      bool done = HandleKey(GetFieldKey(screen_, input_), firstKey);
       firstKey = false;
       if (done) break;
     }
@@ -363,7 +363,7 @@ char EditLetter(Screen& screen, FieldInput& input, int column, int row, char val
   for (;;) {
     PlaceCursor(screen, column, row);
     WriteAt(screen, column, row, input.EditAttr, std::string(1, UpCaseAscii(current)));
-    uint16_t code = GetKey(screen);
+    uint16_t code = GetFieldKey(screen, input);
     if (code >= 0x20 && code <= 0xFE) {
       current = UpCaseAscii(static_cast<char>(code));
     } else if (code == key::F1) {
@@ -382,7 +382,7 @@ bool EditSex(Screen& screen, FieldInput& input, int column, int row, bool female
   PlaceCursor(screen, column, row);
   for (;;) {
     WriteAt(screen, column, row, kSexAttr, shown());
-    uint16_t code = GetKey(screen);
+    uint16_t code = GetFieldKey(screen, input);
     if (code == ' ') {
       female = !female;
     } else if (code == 'F' || code == 'f') {
@@ -407,7 +407,7 @@ bool EditCheck(Screen& screen, FieldInput& input, int column, int row, bool valu
   PlaceCursor(screen, column, row);
   for (;;) {
     WriteAt(screen, column, row, input.EditAttr, mark());
-    uint16_t code = GetKey(screen);
+    uint16_t code = GetFieldKey(screen, input);
     if (code == key::Left || code == key::Right || code == ' ') {
       value = !value;
     } else if (code == key::F1) {
@@ -433,7 +433,7 @@ uint8_t EditFlagSet(Screen& screen, FieldInput& input, int column, int row, uint
     screen.TextAttr = input.EditAttr;
     WriteAt(screen, column, row, input.EditAttr, FlagsToText(value));
     PlaceCursor(screen, column + pos - 1, row);
-    uint16_t code = GetKey(screen);
+    uint16_t code = GetFieldKey(screen, input);
     if (code == ' ' || code == 'X' || code == 'x' || code == '-') {
       if (pos < kAfterLast) {
         if (code == ' ') {

@@ -26,8 +26,18 @@ uint16_t ExitCodeOf(uint16_t code) {
       return kExitPgUp;
     case key::PgDn:
       return kExitPgDn;
+    case key::Mouse:
+      return kExitClick;
     default:
       return 0;
+  }
+}
+
+uint16_t GetFieldKey(Screen& screen, const FieldInput& input) {
+  for (;;) {
+    const uint16_t code = GetKey(screen);
+    if (code != key::Mouse) return code;
+    if (input.ClickLeaves && input.ClickLeaves(screen.Mouse.Column, screen.Mouse.Row)) return code;
   }
 }
 

@@ -8,8 +8,12 @@
 namespace vuvi {
 
 // The EditExit code of a key that ends a field editor (Up, Shift-Tab, Enter, Tab, Down, Esc,
-// PgUp, PgDn), or 0 for any other key.
+// PgUp, PgDn, a click), or 0 for any other key.
 uint16_t ExitCodeOf(uint16_t code);
+
+// The next key for a field editor: a click is passed on (as key::Mouse, whose exit code is
+// kExitClick) only where input.ClickLeaves takes its cell; other clicks do nothing.
+uint16_t GetFieldKey(Screen& screen, const FieldInput& input);
 
 // Puts the cursor on an absolute cell, kept on the screen.
 void PlaceCursor(Screen& screen, int column, int row);

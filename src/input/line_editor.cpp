@@ -138,7 +138,8 @@ struct LineEdit {
     }
     switch (code) {
       case key::CtrlP:
-        Type(static_cast<char>(GetKey(screen) & 0xFF));
+        if (const uint16_t next = GetKey(screen); next != key::Mouse)
+          Type(static_cast<char>(next & 0xFF));
         break;
       case key::F1:
         CallHelp(screen);
@@ -233,7 +234,7 @@ std::string EditLine(Screen& screen, FieldInput& input, int column, int row, int
     edit.AdjustView();
     edit.Draw();
     const std::string before = edit.text;
-    bool done = edit.HandleKey(GetKey(screen));
+    bool done = edit.HandleKey(GetFieldKey(screen, input));
     if (edit.text != before) edited = true;
     edit.firstKey = false;
     if (done) break;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/mouse.h"
 #include "platform/video_memory.h"
 
 namespace vuvi {
@@ -23,6 +24,9 @@ class Console {
 
   // The next key as a BIOS-style code (character, or scan code x 256), if one is waiting.
   virtual std::optional<uint16_t> PollKey() = 0;
+
+  // The mouse event of the last key::Mouse PollKey returned.
+  virtual MouseEvent LastMouse() const { return {}; }
 
   // Sleep until a key arrives, the shift state changes, the terminal is resized, or
   // timeout_ms milliseconds have passed. Returns at once when a key is already waiting.

@@ -31,4 +31,8 @@ constexpr uint16_t PastedChar(uint8_t character) {
   return static_cast<uint16_t>(Pasted | character);
 }
 
+// A mouse button or wheel event; the console tells what and where (Console::LastMouse). Its
+// low byte is 0, so no character key, answer or command takes it for one of its own.
+constexpr uint16_t Mouse = 0xFE00;
+
 }  // namespace vuvi::key

@@ -359,6 +359,10 @@ std::optional<uint16_t> KeyDecoder::NextKey() {
   if (keys_.empty()) return std::nullopt;
   uint16_t key = keys_.front();
   keys_.pop_front();
+  if (key == key::Mouse && !mice_.empty()) {
+    last_mouse_ = mice_.front();
+    mice_.pop_front();
+  }
   return key;
 }
 
@@ -451,7 +455,10 @@ void KeyDecoder::Apply(const KeyEvent& event) {
     shift_state_ = state;
   }
 
-  if (event.Code != 0) {
+  if (event.Mouse) {
+    keys_.push_back(key::Mouse);
+    mice_.push_back(*event.Mouse);
+  } else if (event.Code != 0) {
     for (int i = 0; i < event.Repeat; ++i) keys_.push_back(event.Code);
   }
 }
@@ -600,6 +607,13 @@ KeyDecoder::Step KeyDecoder::DecodeSequence(std::string_view in, bool final, boo
       return {4, KeyOnly(ExtendedCode(FKey(1 + c - 'A'), alt ? kModAlt : 0))};
     return {(static_cast<uint8_t>(c) >= 0x40 && static_cast<uint8_t>(c) <= 0x7E) ? 4u : 3u, {}};
   }
+  // An X10-style mouse report, ESC [ M and three bytes of button and cell (any byte values):
+  // never asked for, so dropped whole rather than read as keys.
+  if (csi && in.size() > 2 && in[2] == 'M') {
+    constexpr std::size_t kX10Length = 6;
+    if (in.size() < kX10Length) return final ? Step{in.size(), {}} : Step{};
+    return {kX10Length, {}};
+  }
   const bool private_marker = in.size() > 2 && in[2] == '?';
   for (; i < in.size() && i < kMaxSequence; ++i) {
     const uint8_t c = static_cast<uint8_t>(in[i]);
@@ -649,7 +663,9 @@ KeyEvent KeyDecoder::CsiEvent(const Params& params, char final_byte, bool alt) c
     if (final_byte == 'c') event.Reply = TerminalReply::DeviceAttributes;
     return event;
   }
-  if (params.prefix != 0) return event;  // secondary attributes, mouse reports: not keys
+  if (params.prefix == '<' && (final_byte == 'M' || final_byte == 'm'))
+    return MouseReport(params, final_byte);
+  if (params.prefix != 0) return event;  // secondary attributes: not keys
   if (final_byte == 'u') return KittyEvent(params, alt);
   if (final_byte == '_') return Win32Event(params);
   int mods = params.Modifiers() | (alt ? kModAlt : 0);
@@ -687,6 +703,33 @@ KeyEvent KeyDecoder::CsiEvent(const Params& params, char final_byte, bool alt) c
   }
   if (track) event.Held = mods;
   if (type != kEventRelease) event.Code = ExtendedCode(key, mods);
+  return event;
+}
+
+KeyEvent KeyDecoder::MouseReport(const Params& params, char final_byte) {
+  // SGR report: CSI < button ; column ; row M (press) or m (release). The button number
+  // carries the modifiers (4 Shift, 8 Alt, 16 Ctrl), motion (32) and the wheel (64).
+  constexpr int kShiftBit = 4, kAltBit = 8, kCtrlBit = 16, kMotionBit = 32, kWheelBit = 64;
+  const int code = params.Get(0, 0, -1);
+  const int column = params.Get(1, 0, 0), row = params.Get(2, 0, 0);
+  KeyEvent event;
+  if (code < 0 || column < 1 || row < 1 || final_byte == 'm' || (code & kMotionBit)) return event;
+  MouseEvent mouse;
+  mouse.Column = column;
+  mouse.Row = row;
+  if (code & kShiftBit) mouse.Mods |= kModShift;
+  if (code & kAltBit) mouse.Mods |= kModAlt;
+  if (code & kCtrlBit) mouse.Mods |= kModCtrl;
+  const int button = code & 3;
+  if (code & kWheelBit) {
+    if (button > 1 || code >= 128) return event;  // sideways wheel, extra buttons
+    mouse.Kind = button == 0 ? MouseEvent::Action::WheelUp : MouseEvent::Action::WheelDown;
+  } else {
+    if (button == 3 || code >= 128) return event;
+    mouse.Button = button;
+  }
+  event.Code = key::Mouse;
+  event.Mouse = mouse;
   return event;
 }
 

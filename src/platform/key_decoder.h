@@ -6,7 +6,9 @@
 // code page 437), ESC-prefixed Alt (also with a non-ASCII letter), the CSI and SS3
 // sequences of xterm, VTE, tmux, GNU screen, rxvt, PuTTY and the Linux console with their
 // modifier parameters, the kitty keyboard protocol (CSI ... u with event types, base-layout
-// keys and modifier key events), win32-input-mode key records and bracketed paste. The
+// keys and modifier key events), win32-input-mode key records, bracketed paste and SGR mouse
+// reports (mode 1006; a press or wheel turn becomes key::Mouse, releases are dropped, and an
+// X10-style report is dropped whole). The
 // terminal's answers to the start-up queries are reported separately and never become keys.
 //
 // Decoding is split in two: each step reads one key's bytes and describes it as a KeyEvent
@@ -20,6 +22,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/mouse.h"
 
 namespace vuvi {
 
@@ -57,7 +61,8 @@ struct KeyEvent {
   std::optional<TerminalReply> Reply;
   int ReplyValue = -1;  // the cursor style reported; -1: the terminal could not tell
   enum class Paste : uint8_t { None, Begin, End } PasteMark = Paste::None;
-  bool RunawaySequence = false;  // the rest of an overlong sequence is to be skipped
+  bool RunawaySequence = false;     // the rest of an overlong sequence is to be skipped
+  std::optional<MouseEvent> Mouse;  // a mouse press or wheel turn (Code is key::Mouse)
 };
 
 class KeyDecoder {
@@ -78,7 +83,12 @@ class KeyDecoder {
   bool HasKey() const { return !keys_.empty(); }
   std::optional<uint16_t> NextKey();
   // Drops every decoded key not taken yet (the shift state stays as it is).
-  void DiscardKeys() { keys_.clear(); }
+  void DiscardKeys() {
+    keys_.clear();
+    mice_.clear();
+  }
+  // The mouse event that came with the last key::Mouse NextKey returned.
+  const MouseEvent& LastMouse() const { return last_mouse_; }
 
   // BIOS shift-state bits held now, as far as the terminal reports them.
   uint8_t ShiftState() const { return shift_state_; }
@@ -132,6 +142,7 @@ class KeyDecoder {
   KeyEvent Ss3Event(const Params& params, char final_byte, bool alt) const;
   KeyEvent KittyEvent(const Params& params, bool alt) const;
   KeyEvent Win32Event(const Params& params) const;
+  static KeyEvent MouseReport(const Params& params, char final_byte);
   Step PasteStep(std::string_view in, bool final) const;
   // ESC P: the answer to a DECRQSS query, or else Alt-P.
   Step DecodeDeviceControl(std::string_view in, bool final) const;
@@ -139,6 +150,8 @@ class KeyDecoder {
   KeyDecoderOptions options_;
   std::string pending_;
   std::deque<uint16_t> keys_;
+  std::deque<MouseEvent> mice_;  // one for each key::Mouse in keys_
+  MouseEvent last_mouse_;
   std::vector<TerminalReply> replies_;
   std::optional<int> cursor_style_;
   bool kitty_mode_ = false;

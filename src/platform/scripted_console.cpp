@@ -1,5 +1,7 @@
 #include "platform/scripted_console.h"
 
+#include "platform/key_codes.h"
+
 namespace vuvi {
 
 ScriptedConsole& ScriptedConsole::Key(uint16_t code) {
@@ -22,6 +24,26 @@ ScriptedConsole& ScriptedConsole::Then(std::function<void()> check) {
   return *this;
 }
 
+ScriptedConsole& ScriptedConsole::Click(int column, int row) {
+  return Mouse(MouseEvent{.Column = column, .Row = row});
+}
+
+ScriptedConsole& ScriptedConsole::Wheel(bool up, int column, int row) {
+  return Mouse(MouseEvent{.Kind = up ? MouseEvent::Action::WheelUp : MouseEvent::Action::WheelDown,
+                          .Column = column,
+                          .Row = row});
+}
+
+ScriptedConsole& ScriptedConsole::Mouse(const MouseEvent& event) {
+  events_.emplace_back(event);
+  return *this;
+}
+
+bool ScriptedConsole::KeyAtFront() const {
+  return !events_.empty() && (std::holds_alternative<uint16_t>(events_.front()) ||
+                              std::holds_alternative<MouseEvent>(events_.front()));
+}
+
 void ScriptedConsole::Present(const VideoMemory& video, const CursorState& cursor) {
   last_frame_ = video;
   last_cursor_ = cursor;
@@ -30,7 +52,7 @@ void ScriptedConsole::Present(const VideoMemory& video, const CursorState& curso
 
 void ScriptedConsole::RunNonKeyEvents() {
   // A shift change or a check is one event of its own: the program gets a pass in between.
-  if (events_.empty() || std::holds_alternative<uint16_t>(events_.front())) return;
+  if (events_.empty() || KeyAtFront()) return;
   Event event = std::move(events_.front());
   events_.pop_front();
   if (auto* shift = std::get_if<ShiftEvent>(&event)) {
@@ -41,7 +63,12 @@ void ScriptedConsole::RunNonKeyEvents() {
 }
 
 std::optional<uint16_t> ScriptedConsole::PollKey() {
-  if (events_.empty() || !std::holds_alternative<uint16_t>(events_.front())) return std::nullopt;
+  if (!KeyAtFront()) return std::nullopt;
+  if (const auto* mouse = std::get_if<MouseEvent>(&events_.front())) {
+    last_mouse_ = *mouse;
+    events_.pop_front();
+    return key::Mouse;
+  }
   uint16_t key = std::get<uint16_t>(events_.front());
   events_.pop_front();
   return key;

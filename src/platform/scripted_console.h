@@ -21,9 +21,14 @@ class ScriptedConsole : public Console {
   ScriptedConsole& Type(std::string_view text);
   ScriptedConsole& Shift(uint8_t state);
   ScriptedConsole& Then(std::function<void()> check);
+  // Mouse events: a left click on a cell (from 1), a wheel notch over one, any report.
+  ScriptedConsole& Click(int column, int row);
+  ScriptedConsole& Wheel(bool up, int column = 40, int row = 12);
+  ScriptedConsole& Mouse(const MouseEvent& event);
 
   void Present(const VideoMemory& video, const CursorState& cursor) override;
   std::optional<uint16_t> PollKey() override;
+  MouseEvent LastMouse() const override { return last_mouse_; }
   void WaitForEvent(int timeout_ms) override;
   uint8_t ShiftState() override;
   // Records the call; the script goes on as after `fg`.
@@ -47,12 +52,14 @@ class ScriptedConsole : public Console {
   struct ShiftEvent {
     uint8_t state;
   };
-  using Event = std::variant<uint16_t, ShiftEvent, std::function<void()>>;
+  using Event = std::variant<uint16_t, MouseEvent, ShiftEvent, std::function<void()>>;
+  bool KeyAtFront() const;
   // Applies shift events and checks at the front of the queue.
   void RunNonKeyEvents();
 
   std::deque<Event> events_;
   uint8_t shift_ = 0;
+  MouseEvent last_mouse_{};
   VideoMemory last_frame_{};
   CursorState last_cursor_{};
   int present_count_ = 0;

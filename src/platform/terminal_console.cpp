@@ -50,6 +50,9 @@ constexpr const char* kLinuxCursorShapeDefault = "\x1b[?0c";
 constexpr Mode kMetaSendsEscape{"\x1b[?1036s\x1b[?1036h", "\x1b[?1036r"};
 // Bracketed paste: pasted text arrives between CSI 200 ~ and CSI 201 ~, never as keys.
 constexpr Mode kBracketedPaste{"\x1b[?2004h", "\x1b[?2004l"};
+// Button presses, releases and the wheel (1000) with SGR cells (1006), which reach any column;
+// no motion tracking, so an idle editor is not woken by a mouse moving over it.
+constexpr Mode kMouseReporting{"\x1b[?1000h\x1b[?1006h", "\x1b[?1006l\x1b[?1000l"};
 // The kitty keyboard protocol with flags disambiguate (1), event types (2), base-layout keys
 // (4), every key as an escape code (8) and the text a key types (16); popped on the way out.
 constexpr Mode kKittyKeyboard{"\x1b[>31u", "\x1b[<u"};
@@ -320,6 +323,10 @@ std::optional<int> ParseEscapeDelay(const char* value) {
   return ms;
 }
 
+bool MouseOffInEnvironment(const char* value) {
+  return value != nullptr && value[0] != '\0' && std::string_view(value) != "0";
+}
+
 std::vector<std::u32string> WrapText(std::u32string_view text, int columns, int rows) {
   std::vector<std::u32string> lines;
   const auto width = static_cast<std::size_t>(std::max(columns, 1));
@@ -460,6 +467,12 @@ void TerminalConsole::Open() {
     Enable(kWin32Input);
   }
   if (LinuxConsole()) linux_shift_ = ReadLinuxShift().has_value();
+  // The Linux console reports only X10-style cells (no SGR) and gives gpm's selection up for
+  // them: it keeps the mouse.
+  if (options_.Mouse && !LinuxConsole()) {
+    mouse_ = true;
+    Enable(kMouseReporting);
+  }
 }
 
 void TerminalConsole::Enable(const TerminalMode& mode) {

@@ -25,7 +25,13 @@ struct TerminalOptions {
   std::optional<Charset> CharacterSet;
   // --colors; none: from COLORTERM, terminfo and TERM. Monochrome still wins.
   std::optional<ColourMode> Colours;
+  // Mouse button and wheel reports (--no-mouse, VUVIVUDA_NO_MOUSE: off, the terminal keeps the
+  // mouse for its own selection).
+  bool Mouse = true;
 };
+
+// VUVIVUDA_NO_MOUSE set to anything but empty or 0 turns the mouse off.
+bool MouseOffInEnvironment(const char* value);
 
 // The Esc key is told apart from the start of a sequence by this much silence after it.
 inline constexpr int kDefaultEscapeDelayMs = 50;
@@ -87,6 +93,7 @@ class TerminalConsole final : public Console {
 
   void Present(const VideoMemory& video, const CursorState& cursor) override;
   std::optional<uint16_t> PollKey() override;
+  MouseEvent LastMouse() const override { return decoder_.LastMouse(); }
   void WaitForEvent(int timeout_ms) override;
   uint8_t ShiftState() override;
   bool Suspend() override;
@@ -102,6 +109,7 @@ class TerminalConsole final : public Console {
   bool Win32Input() const { return win32_; }
   bool SynchronizedOutput() const { return synchronized_; }
   bool LinuxConsoleShift() const { return linux_shift_; }
+  bool MouseReporting() const { return mouse_; }
   int Columns() const { return columns_; }
   int Rows() const { return rows_; }
 
@@ -151,6 +159,7 @@ class TerminalConsole final : public Console {
   bool win32_ = false;
   bool synchronized_ = false;
   bool linux_shift_ = false;
+  bool mouse_ = false;
   uint8_t linux_shift_state_ = 0;
   bool linux_shift_changed_ = false;
   int columns_ = kScreenColumns, rows_ = kScreenRows;

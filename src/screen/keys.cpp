@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "screen/help_contexts.h"
+#include "screen/mouse.h"
 #include "screen/output.h"
 #include "screen/pages.h"
 #include "screen/popup.h"
@@ -58,6 +59,15 @@ void DrawButtons(Screen& screen, uint8_t choice) {
   screen.TextAttr = kBoxAttr;
 }
 
+// A click on a button of the box is its answer key; elsewhere it is no key.
+uint16_t ButtonClicked(const Screen& screen, uint16_t code) {
+  const int left = screen.Window.X1 - 1, row = screen.Window.Y1 + 2;
+  // Both button lines keep YES within columns 10-16 and NO within 20-25 of the box.
+  if (ClickedIn(screen, code, left + 10, row, left + 16, row)) return 'Y';
+  if (ClickedIn(screen, code, left + 20, row, left + 25, row)) return 'N';
+  return 0;
+}
+
 }  // namespace
 
 void SleepUntilEvent(Screen& screen, std::optional<int64_t> wakeAtMs) {
@@ -72,7 +82,10 @@ void SleepUntilEvent(Screen& screen, std::optional<int64_t> wakeAtMs) {
 
 uint16_t WaitForKey(Screen& screen, const std::function<void()>& idle) {
   for (;;) {
-    if (std::optional<uint16_t> key = screen.console.PollKey()) return *key;
+    if (std::optional<uint16_t> code = screen.console.PollKey()) {
+      if (std::optional<uint16_t> key = TranslateMouse(screen, *code)) return *key;
+      continue;
+    }
     if (idle) idle();
     SleepUntilEvent(screen);
   }
@@ -105,7 +118,8 @@ uint8_t AskConfirm(Screen& screen, uint8_t kind) {
   uint8_t ending = 0;
   while (ending == 0) {
     DrawButtons(screen, choice);
-    const uint16_t key = GetKey(screen);
+    uint16_t key = GetKey(screen);
+    if (key == key::Mouse) key = ButtonClicked(screen, key);
     if (key == key::F1) {
       if (screen.HelpHook) screen.HelpHook();
     } else if (key == key::Left) {
@@ -145,8 +159,14 @@ uint8_t AskConfirm(Screen& screen, uint8_t kind) {
 void PressAnyKey(Screen& screen, uint8_t attr) {
   screen.TextAttr = attr;
   WriteText(screen, " Press Any Key to Continue");
-  while (GetKey(screen) == key::F1) {
-    if (screen.HelpContext != 0 && screen.HelpHook) screen.HelpHook();
+  // A click counts as the key where it lands on the popup asking for it.
+  for (;;) {
+    const uint16_t key = GetKey(screen);
+    if (key == key::F1) {
+      if (screen.HelpContext != 0 && screen.HelpHook) screen.HelpHook();
+    } else if (key != key::Mouse || ClickedInWindow(screen, key)) {
+      break;
+    }
   }
   WriteLine(screen);
 }

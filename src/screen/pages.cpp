@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "platform/key_codes.h"
 #include "platform/text.h"
 #include "screen/output.h"
 #include "screen/page_images.h"
@@ -45,7 +46,31 @@ std::string KeyBarText(uint8_t bar) {
   return text;
 }
 
+// The keys of each bar's labels, in the order of kKeyBars; 0 where the label is blank.
+constexpr std::array<std::array<uint16_t, 10>, 5> kKeyBarKeys = {{
+    {key::F1, key::F2, key::F3, key::F4, key::F5, key::F6, key::F7, key::F8, key::F9, key::F10},
+    {key::ShiftF1, key::ShiftF2, key::ShiftF3, key::ShiftF4, key::ShiftF5, 0, 0, 0, 0,
+     key::ShiftF10},
+    {},
+    {},
+    {key::F1, 0, 0, 0, 0, 0, 0, 0, 0, key::Esc},
+}};
+
 }  // namespace
+
+std::optional<uint16_t> KeyBarKeyAt(uint8_t bar, int column) {
+  if (bar < 1 || bar > kKeyBars.size()) return std::nullopt;
+  int start = 1;
+  for (std::size_t i = 0; i < kKeyBars[bar - 1].size(); ++i) {
+    const int end = start + static_cast<int>(kKeyBars[bar - 1][i].size());
+    if (column >= start && column < end) {
+      const uint16_t code = kKeyBarKeys[bar - 1][i];
+      return code != 0 ? std::optional<uint16_t>(code) : std::nullopt;
+    }
+    start = end + 1;  // the separator
+  }
+  return std::nullopt;
+}
 
 void UncrunchScreen(Screen& screen, std::span<const uint8_t> image) {
   constexpr size_t kCellCount = kScreenColumns * kScreenRows;

@@ -2,6 +2,7 @@
 // The two record page templates, the title line with counter and clock, the key bars.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -36,6 +37,10 @@ void ShowClock(Screen& screen);
 
 // Writes key bar 1..5 on row 25 unless it is already there.
 void ShowKeyBar(Screen& screen, uint8_t bar);
+
+// The key a click on column (from 1) of key bar 1..5 stands for; none on a separator, a blank
+// label or a bar with no keys.
+std::optional<uint16_t> KeyBarKeyAt(uint8_t bar, int column);
 
 // True when any of the BIOS shift-state bits in mask is held.
 bool ShiftKeysDown(Screen& screen, uint8_t mask);

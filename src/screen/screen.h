@@ -74,6 +74,9 @@ struct Screen {
   bool PasswordMode = false;
   uint16_t HelpContext = 0;
 
+  // The cell of the last click handed on as key::Mouse.
+  MouseEvent Mouse{};
+
   // Show the virtual screen on the device now.
   void Present() { console.Present(Video, CursorState{CursorColumn, CursorRow, CursorShape}); }
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "screen/keys.h"
+#include "screen/mouse.h"
 #include "screen/output.h"
 #include "screen/popup.h"
 #include "screen/text_window.h"
@@ -85,6 +86,15 @@ bool ApplyKey(ListView& v, uint16_t key) {
     case key::F1:
       if (v.screen.HelpHook) v.screen.HelpHook();
       return false;
+    case key::Mouse: {
+      // A click selects the row it lands on; the row's item is chosen by ChooseFromList when
+      // it was selected already (a second click, or the second half of a double click).
+      const int line = v.screen.Mouse.Row - v.window.Y1 + 1;
+      if (ClickedIn(v.screen, key, v.window.X1, v.window.Y1, v.window.X2, v.window.Y2) &&
+          v.top + line - 1 <= v.count)
+        v.sel = v.top + line - 1;
+      return false;
+    }
     default:
       return false;
   }
@@ -116,8 +126,12 @@ uint16_t ChooseFromList(Screen& screen, int x1, int y1, int x2, int y2, int coun
   uint16_t result = 0;
   for (bool done = false; !done;) {
     const int previous = v.sel;
-    const uint16_t key = GetKey(screen);
+    uint16_t key = GetKey(screen);
     const bool drewPage = ApplyKey(v, key);
+    if (key == key::Mouse && v.sel == previous &&
+        ClickedAt(screen, key, screen.Mouse.Column, v.window.Y1 + v.sel - v.top) &&
+        ClickedIn(screen, key, v.window.X1, v.window.Y1, v.window.X2, v.window.Y2))
+      key = key::Enter;
     if (key == key::Enter) {
       result = static_cast<uint16_t>(v.sel);
       done = true;

@@ -280,8 +280,8 @@ TEST(KeyDecoder, CutOffSequencesAreDroppedNotTyped) {
   EXPECT_EQ(Decode("\x1b[12\rq"), (Keys{0x0D, 'q'}));
   // Runaway parameters are dropped without end.
   EXPECT_EQ(Decode("\x1b[" + std::string(500, '1') + "Ax"), (Keys{'x'}));
-  // Mouse reports and focus events are no keys.
-  EXPECT_EQ(Decode("\x1b[<0;10;5M\x1b[I\x1b[Oz"), (Keys{'z'}));
+  // Mouse releases and focus events are no keys.
+  EXPECT_EQ(Decode("\x1b[<0;10;5m\x1b[I\x1b[Oz"), (Keys{'z'}));
 }
 
 TEST(KeyDecoder, TerminalAnswersAreNoKeys) {
@@ -518,6 +518,63 @@ TEST(KeyDecoder, ModeReportsAreAnswersNotKeys) {
   EXPECT_EQ(decoder.TakeReplies(), std::vector<TerminalReply>{TerminalReply::SynchronizedOutput});
 }
 
+// Keys with the mouse event each key::Mouse carries.
+struct Input {
+  uint16_t key;
+  MouseEvent mouse;
+  bool operator==(const Input&) const = default;
+};
+
+std::vector<Input> DrainInput(KeyDecoder& decoder) {
+  std::vector<Input> input;
+  while (std::optional<uint16_t> key = decoder.NextKey())
+    input.push_back({*key, *key == key::Mouse ? decoder.LastMouse() : MouseEvent{}});
+  return input;
+}
+
+TEST(KeyDecoder, SgrMouseReportsBecomeMouseEvents) {
+  using A = MouseEvent::Action;
+  struct MouseCase {
+    const char* what;
+    std::string bytes;
+    std::optional<MouseEvent> event;
+  };
+  const MouseCase cases[] = {
+      {"left press", "\x1b[<0;10;5M", MouseEvent{A::Press, 0, 10, 5, 0}},
+      {"middle press", "\x1b[<1;1;1M", MouseEvent{A::Press, 1, 1, 1, 0}},
+      {"right press", "\x1b[<2;80;25M", MouseEvent{A::Press, 2, 80, 25, 0}},
+      {"wheel up", "\x1b[<64;40;12M", MouseEvent{A::WheelUp, 0, 40, 12, 0}},
+      {"wheel down", "\x1b[<65;40;12M", MouseEvent{A::WheelDown, 0, 40, 12, 0}},
+      {"Shift+Ctrl click", "\x1b[<20;3;4M", MouseEvent{A::Press, 0, 3, 4, 1 | 4}},
+      {"Alt wheel", "\x1b[<73;3;4M", MouseEvent{A::WheelDown, 0, 3, 4, 2}},
+      {"column 223 and beyond", "\x1b[<0;300;224M", MouseEvent{A::Press, 0, 300, 224, 0}},
+      {"release", "\x1b[<0;10;5m", std::nullopt},
+      {"motion", "\x1b[<32;10;5M", std::nullopt},
+      {"sideways wheel", "\x1b[<66;10;5M", std::nullopt},
+      {"no cell", "\x1b[<0M", std::nullopt},
+  };
+  for (const MouseCase& c : cases) {
+    KeyDecoder decoder;
+    decoder.Feed(c.bytes + "k");
+    std::vector<Input> expected;
+    if (c.event) expected.push_back({key::Mouse, *c.event});
+    expected.push_back({'k', {}});
+    EXPECT_EQ(DrainInput(decoder), expected) << c.what;
+  }
+}
+
+TEST(KeyDecoder, X10MouseReportsAreDroppedWhole) {
+  // The three bytes after ESC [ M are button and cell, whatever their values: never keys,
+  // also when the report arrives in pieces.
+  EXPECT_EQ(Decode("a\x1b[M !!b"), (Keys{'a', 'b'}));
+  EXPECT_EQ(Decode("\x1b[M\x23\xff\xfeq", {.Utf8 = false}), (Keys{'q'}));
+  KeyDecoder split;
+  for (char c : std::string("\x1b[M\x20\x41\x42x")) split.Feed(std::string(1, c));
+  EXPECT_EQ(Drain(split), Keys{'x'});
+  // Cut off for good: what came is dropped.
+  EXPECT_EQ(Decode("\x1b[M\x20"), Keys{});
+}
+
 // Sequences of a terminal, concatenated in random order and split into reads at random
 // places, decode to the same keys and shift state as the whole stream in one read.
 struct Terminal {
@@ -538,6 +595,10 @@ TEST(KeyDecoder, AnySplitIntoReadsGivesTheSameKeys) {
       {"Ctrl up", "\x1b[57442;1:3u", 0},
       {"Win32 Shift down", Win32(0x10, 0x2A, 0, 1, 0x10), 0},
       {"Win32 Shift up", Win32(0x10, 0x2A, 0, 0, 0), 0},
+      {"click", "\x1b[<0;12;7M", key::Mouse},
+      {"release", "\x1b[<0;12;7m", 0},
+      {"wheel", "\x1b[<65;230;3M", key::Mouse},
+      {"X10 report", "\x1b[M!\x7f~", 0},
   };
   const Terminal terminals[] = {
       {"common", &kCommon, {}, false},        {"xterm", &kXterm, {}, false},
@@ -575,7 +636,7 @@ TEST(KeyDecoder, AnySplitIntoReadsGivesTheSameKeys) {
         start += length;
       }
       EXPECT_FALSE(pieces.HasPending()) << terminal.name;
-      EXPECT_EQ(Drain(pieces), Drain(whole)) << terminal.name << " round " << round;
+      EXPECT_EQ(DrainInput(pieces), DrainInput(whole)) << terminal.name << " round " << round;
       EXPECT_EQ(pieces.ShiftState(), whole.ShiftState()) << terminal.name;
     }
   }

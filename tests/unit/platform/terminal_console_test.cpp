@@ -343,6 +343,36 @@ TEST(TerminalConsole, FatalSignalsRestoreTheTerminalAndStillEndTheProgram) {
   }
 }
 
+TEST(TerminalConsole, MouseReportsAreReadAndNoMouseLeavesTheMouseAlone) {
+  {
+    Pty pty;
+    std::string transcript;
+    auto console = StartOn(pty, kDeviceAttributes, &transcript);
+    EXPECT_TRUE(console->MouseReporting());
+    pty.Type("\x1b[<0;300;7Mk\x1b[<0;300;7m\x1b[<65;2;3M");
+    EXPECT_EQ(WaitForKeys(*console, 3), (std::vector<uint16_t>{key::Mouse, 'k', key::Mouse}));
+    EXPECT_EQ(console->LastMouse(), (MouseEvent{MouseEvent::Action::WheelDown, 0, 2, 3, 0}));
+  }
+  Pty pty;
+  TerminalOptions options = Patient();
+  options.Mouse = false;
+  std::string transcript;
+  std::thread answer = pty.Answer(kDeviceAttributes, &transcript);
+  auto console = TerminalConsole::Start(options, pty.Slave(), pty.Slave(), Xterm());
+  answer.join();
+  EXPECT_FALSE(console->MouseReporting());
+  console->Finish({"end"});
+  EXPECT_EQ(pty.ReadUntil("end").find("?1000"), std::string::npos);
+}
+
+TEST(TerminalConsole, MouseSettingOfTheEnvironment) {
+  EXPECT_FALSE(MouseOffInEnvironment(nullptr));
+  EXPECT_FALSE(MouseOffInEnvironment(""));
+  EXPECT_FALSE(MouseOffInEnvironment("0"));
+  EXPECT_TRUE(MouseOffInEnvironment("1"));
+  EXPECT_TRUE(MouseOffInEnvironment("yes"));
+}
+
 TEST(TerminalConsole, StopRestoresAndContinueRedraws) {
   Pty pty;
   const termios original = pty.Settings();
@@ -353,14 +383,14 @@ TEST(TerminalConsole, StopRestoresAndContinueRedraws) {
     WaitForKeys(console, 1);            // until the test has looked at the terminal
     console.Finish({"done"});
   });
-  pty.ReadUntil("\x1b[?1049l");
+  EXPECT_NE(pty.ReadUntil("\x1b[?1049l").find("\x1b[?1000l"), std::string::npos);
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
   ASSERT_TRUE(WIFSTOPPED(status));
   EXPECT_TRUE(SameSettings(pty.Settings(), original));
 
   kill(pid, SIGCONT);
-  pty.ReadUntil("\x1b[?1049h");
+  pty.ReadUntil("\x1b[?1000h");
   pty.ReadUntil("HELLO");
   EXPECT_FALSE(pty.Settings().c_lflag & ICANON);
   pty.Type("k");
@@ -435,6 +465,11 @@ TEST(TerminalConsole, ModesAreSetAndEveryWayOutPutsBackWhatWasSet) {
       EXPECT_EQ(start.find("1036"), std::string::npos);
     }
     EXPECT_EQ(terminal.Mode(2004), true);
+    // Button reports with SGR cells; the Linux console keeps its mouse for gpm.
+    const bool mouse = c.env.Term != "linux";
+    EXPECT_EQ(terminal.Mode(1000).value_or(false), mouse);
+    EXPECT_EQ(terminal.Mode(1006).value_or(false), mouse);
+    EXPECT_FALSE(terminal.Mode(1002).has_value() || terminal.Mode(1003).has_value());
     EXPECT_EQ(terminal.Mode(9001).value_or(false), c.win32);
     EXPECT_EQ(terminal.KittyStack(), c.kitty ? std::vector<int>{31} : std::vector<int>{});
     EXPECT_TRUE(terminal.AlternateScreen());
@@ -443,6 +478,8 @@ TEST(TerminalConsole, ModesAreSetAndEveryWayOutPutsBackWhatWasSet) {
     terminal.Feed(pty.ReadUntil("end"));
     EXPECT_TRUE(terminal.MetaSendsEscape());
     EXPECT_EQ(terminal.Mode(2004), false);
+    EXPECT_EQ(terminal.Mode(1000), mouse ? std::optional<bool>(false) : std::nullopt);
+    EXPECT_EQ(terminal.Mode(1006), mouse ? std::optional<bool>(false) : std::nullopt);
     EXPECT_EQ(terminal.Mode(9001), c.win32 ? std::optional<bool>(false) : std::nullopt);
     EXPECT_TRUE(terminal.KittyStack().empty());
     EXPECT_FALSE(terminal.AlternateScreen());
@@ -619,14 +656,14 @@ TEST(TerminalConsole, SuspendStopsLikeCtrlZInAShellAndRedrawsOnContinue) {
     console.Finish({suspended ? "suspended" : "refused"});
   });
   pty.ReadUntil("HELLO");
-  pty.ReadUntil("\x1b[?1049l");
+  EXPECT_NE(pty.ReadUntil("\x1b[?1049l").find("\x1b[?1000l"), std::string::npos);
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
   ASSERT_TRUE(WIFSTOPPED(status));
   EXPECT_TRUE(SameSettings(pty.Settings(), original));
 
   kill(pid, SIGCONT);
-  pty.ReadUntil("\x1b[?1049h");
+  pty.ReadUntil("\x1b[?1000h");
   pty.ReadUntil("HELLO");
   pty.Type("k");
   pty.ReadUntil("suspended");

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "screen/output.h"
+#include "screen/pages.h"
 #include "screen/popup.h"
 #include "screen/text_window.h"
 #include "screen_fixture.h"
@@ -13,6 +14,34 @@ namespace vuvi::test {
 namespace {
 
 using GetKeyTest = ScreenTest;
+
+TEST_F(GetKeyTest, TheWheelAndTheKeyBarAreKeysOtherClicksPlaces) {
+  ShowKeyBar(screen, kKeyBarBrowse);
+  console.Wheel(true).Wheel(false).Click(27, 25).Click(32, 25);
+  console.Mouse({.Button = 2, .Column = 5, .Row = 5}).Click(5, 6);
+  EXPECT_EQ(GetKey(screen), key::Up);
+  EXPECT_EQ(GetKey(screen), key::Down);
+  EXPECT_EQ(GetKey(screen), key::F4);
+  // The separator and the right button are nothing; the next left click is a place.
+  EXPECT_EQ(GetKey(screen), key::Mouse);
+  EXPECT_EQ(screen.Mouse, (MouseEvent{.Column = 5, .Row = 6}));
+
+  // Over a popup the browse bar is no key; the edit bar's Esc is.
+  OpenPopup(screen, 10, 5, 50, 9, " Note ", 0x70, 0x70);
+  console.Click(27, 25).Type("k");
+  EXPECT_EQ(GetKey(screen), key::Mouse);
+  EXPECT_EQ(GetKey(screen), 'k');
+  ShowKeyBar(screen, kKeyBarEdit);
+  console.Click(75, 25);
+  EXPECT_EQ(GetKey(screen), key::Esc);
+}
+
+TEST_F(GetKeyTest, PressAnyKeyTakesAClickOnItsPopupOnly) {
+  OpenPopup(screen, 10, 5, 50, 9, " Note ", 0x70, 0x70);
+  console.Click(5, 20).Click(60, 7).Click(30, 7).Type("z");
+  PressAnyKey(screen, 0x70);
+  EXPECT_EQ(GetKey(screen), 'z');
+}
 
 TEST_F(GetKeyTest, ReturnsKeysAsTheyCome) {
   console.Key(key::F10).Key(key::AltA).Type("a");

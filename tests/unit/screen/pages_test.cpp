@@ -316,5 +316,27 @@ TEST_F(PagesTest, IdleKeyWaitKeepsTheClockRunningWhileItWaits) {
   EXPECT_TRUE(console.ScriptEmpty());
 }
 
+TEST(KeyBarKeyAt, EachLabelIsItsKeyAndSeparatorsAndBlankLabelsAreNone) {
+  struct Case {
+    uint8_t bar;
+    int column;
+    std::optional<uint16_t> key;
+  };
+  const Case cases[] = {
+      {kKeyBarBrowse, 1, key::F1},       {kKeyBarBrowse, 7, key::F1},
+      {kKeyBarBrowse, 8, std::nullopt},  {kKeyBarBrowse, 9, key::F2},
+      {kKeyBarBrowse, 25, key::F4},      {kKeyBarBrowse, 31, key::F4},
+      {kKeyBarBrowse, 72, std::nullopt}, {kKeyBarBrowse, 73, key::F10},
+      {kKeyBarBrowse, 80, key::F10},     {kKeyBarBrowse, 81, std::nullopt},
+      {kKeyBarShift, 10, key::ShiftF2},  {kKeyBarShift, 33, key::ShiftF5},
+      {kKeyBarShift, 41, std::nullopt},  {kKeyBarShift, 76, key::ShiftF10},
+      {kKeyBarCtrl, 1, std::nullopt},    {kKeyBarAlt, 75, std::nullopt},
+      {kKeyBarEdit, 3, key::F1},         {kKeyBarEdit, 10, std::nullopt},
+      {kKeyBarEdit, 73, key::Esc},       {0, 1, std::nullopt},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(KeyBarKeyAt(c.bar, c.column), c.key) << int(c.bar) << " column " << c.column;
+}
+
 }  // namespace
 }  // namespace vuvi::test
