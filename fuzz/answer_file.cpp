@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <string>
 
+#include "commands/answers_viewer.h"
 #include "editor/session.h"
 #include "fuzz_support.h"
 #include "input/field_input.h"
 #include "platform/clock.h"
 #include "platform/scripted_console.h"
 #include "screen/output.h"
-#include "search/answers_viewer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vuvi;

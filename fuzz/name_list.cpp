@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/name_lists.h"
 #include "editor/session.h"
 #include "fuzz_support.h"
 #include "input/field_input.h"
@@ -16,7 +17,6 @@
 #include "platform/text.h"
 #include "platform/text_file.h"
 #include "screen/output.h"
-#include "search/name_lists.h"
 
 namespace vuvi::fuzz {
 namespace {

@@ -3,11 +3,13 @@
 #include <algorithm>
 
 #include "app/browse_loop.h"
+#include "commands/answers_viewer.h"
 #include "commands/attributes_editor.h"
 #include "commands/color_editor.h"
 #include "commands/edit_mode.h"
 #include "commands/extra_record.h"
 #include "commands/flags_editor.h"
+#include "commands/name_lists.h"
 #include "commands/new_user.h"
 #include "commands/quick_commands.h"
 #include "editor/record_display.h"
@@ -16,8 +18,6 @@
 #include "platform/key_codes.h"
 #include "screen/help_contexts.h"
 #include "screen/output.h"
-#include "search/answers_viewer.h"
-#include "search/name_lists.h"
 #include "search/user_search.h"
 
 namespace vuvi {

@@ -17,10 +17,10 @@
 #include "platform/errors.h"
 #include "screen/help_contexts.h"
 #include "screen/keys.h"
+#include "screen/list_selector.h"
 #include "screen/output.h"
 #include "screen/popup.h"
 #include "screen/text_window.h"
-#include "search/list_selector.h"
 #include "search/sort_engine.h"
 
 namespace vuvi {

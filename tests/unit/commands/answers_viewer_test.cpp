@@ -1,4 +1,4 @@
-#include "search/answers_viewer.h"
+#include "commands/answers_viewer.h"
 
 #include <gtest/gtest.h>
 

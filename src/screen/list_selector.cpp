@@ -1,4 +1,4 @@
-#include "search/list_selector.h"
+#include "screen/list_selector.h"
 
 #include <algorithm>
 

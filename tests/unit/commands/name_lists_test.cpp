@@ -1,4 +1,4 @@
-#include "search/name_lists.h"
+#include "commands/name_lists.h"
 
 #include <gtest/gtest.h>
 
