@@ -145,12 +145,14 @@ TEST_F(ImportRulesTableTest, ALinkThatHoldsIsAccepted) {
        5,
        5,
        {"USERS.BBS 5:", "WUSERS.BBS 5:", "NAMEIDX.BBS 5:"}},
-      // User 4's link does not hold: taking it away is what the load's repair does too.
+      // User 4's link does not hold: taking it away is what the load's repair does too. (The
+      // record it named, orphaned now, is one check --fix gives back to user 4 by its name, so
+      // the name index entry is not settled yet.)
       {"remove a link that does not hold",
        R"({"Record":4,"User":{"ExtraIndex":-1}})",
        4,
        -1,
-       {"USERS.BBS 4:", "NAMEIDX.BBS 4:"}},
+       {"USERS.BBS 4:"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
