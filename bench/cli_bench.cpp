@@ -1,9 +1,11 @@
 // The command line's subcommands over a full user file: 65,535 users, as many with extra records
 // as the 16-bit link can reach, last-read records and name index entries: list, check and export
-// --format json, against `grep -c` over the same USERS.BBS in the same run (a process start and one
-// pass over the file).
+// --format json, an import dry run of that unchanged export (target: within twice the export's
+// time, under 100 MB peak), against `grep -c` over the same USERS.BBS in the same run (a process
+// start and one pass over the file).
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -85,6 +87,13 @@ const FullBbs& Bbs() {
   return bbs;
 }
 
+// The process's peak resident memory so far, in MiB.
+double PeakMemoryMiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
 void RunSubcommand(benchmark::State& state, const std::vector<std::string>& args) {
   DiscardBuffer discard;
   std::ostream out(&discard), err(&discard);
@@ -97,6 +106,7 @@ void RunSubcommand(benchmark::State& state, const std::vector<std::string>& args
     }
   }
   state.counters["users"] = kUsers;
+  state.counters["peak_MiB"] = PeakMemoryMiB();
 }
 
 void BM_ListAllUsers(benchmark::State& state) {
@@ -113,6 +123,23 @@ void BM_ExportJson(benchmark::State& state) {
   RunSubcommand(state, {"export", "--format", "json"});
 }
 BENCHMARK(BM_ExportJson)->Unit(benchmark::kMillisecond);
+
+// The export above written to a file once, then imported back without --apply: every entry is
+// read and checked and nothing changes. Run it apart (--benchmark_filter=Import) for a peak
+// memory of its own.
+void BM_ImportDryRunOfExport(benchmark::State& state) {
+  const std::string path = Bbs().Dir() + "export.json";
+  {
+    std::ofstream file(path, std::ios::binary);
+    cli::CliContext context{Bbs().Dir(), Bbs().Dir(), file, file, std::nullopt, 2000};
+    if (cli::RunCli({"export", "--format", "json"}, context) != 0) {
+      state.SkipWithError("the export did not end with exit code 0");
+      return;
+    }
+  }
+  RunSubcommand(state, {"import", path});
+}
+BENCHMARK(BM_ImportDryRunOfExport)->Unit(benchmark::kMillisecond);
 
 // The yardstick: grep counting a city in the same USERS.BBS.
 void BM_GrepCountSameFile(benchmark::State& state) {

@@ -82,9 +82,8 @@ void CheckPartialRecords(CheckState& state) {
   }
 }
 
-// Users whose ExtraIndex names the same extra record, and extra records no user names, in
-// the files as read (before any repair).
-void CheckExtraOwners(CheckState& state) {
+// Users whose ExtraIndex names the same extra record, in the files as read (before any repair).
+void CheckSharedExtras(CheckState& state) {
   const UserFiles& files = state.Files;
   const uint32_t extraCount = static_cast<uint32_t>(files.Extras.size());
   std::vector<std::vector<uint32_t>> pointers(extraCount);
@@ -95,10 +94,7 @@ void CheckExtraOwners(CheckState& state) {
     }
   }
   for (uint32_t k = 0; k < extraCount; ++k) {
-    if (pointers[k].empty()) {
-      state.Add(ExtraAt(k),
-                "no user points to this extra record (" + Quoted(files.Extras[k].NameView()) + ")");
-    } else if (pointers[k].size() > 1) {
+    if (pointers[k].size() > 1) {
       std::string users;
       for (uint32_t n : pointers[k]) users += (users.empty() ? "" : ", ") + std::to_string(n);
       state.Add(ExtraAt(k), "users " + users + " all point to this extra record");
@@ -152,6 +148,63 @@ void CheckLink(CheckState& state, uint32_t n) {
   }
 }
 
+// Extra records no user links to once the links are repaired. One the repair itself relinked is
+// only noted; one whose name exactly matches a single user without an extra record is given back
+// to that user (the link set both ways); with several such users none is chosen.
+void CheckOrphanExtras(CheckState& state) {
+  const uint32_t extraCount = static_cast<uint32_t>(state.Extras.size());
+  std::vector<bool> pointedAsRead(extraCount, false);
+  for (const UserRecord& user : state.Files.Users) {
+    const int16_t index = user.ExtraIndex();
+    if (ClassifyExtraIndex(index, extraCount) == ExtraIndexKind::InRange) {
+      pointedAsRead[static_cast<size_t>(index)] = true;
+    }
+  }
+  std::vector<int64_t> linkedTo(extraCount, -1);
+  for (uint32_t n = 0; n < state.Users.size(); ++n) {
+    const int16_t index = state.Users[n].ExtraIndex();
+    if (ClassifyExtraIndex(index, extraCount) == ExtraIndexKind::InRange) {
+      linkedTo[static_cast<size_t>(index)] = n;
+    }
+  }
+  for (uint32_t k = 0; k < extraCount; ++k) {
+    const ExtraUserRecord& extra = state.Extras[k];
+    const std::string what = (pointedAsRead[k] ? "no user's link to this extra record holds ("
+                                               : "no user points to this extra record (") +
+                             Quoted(extra.NameView()) + ")";
+    if (linkedTo[k] >= 0) {
+      if (!pointedAsRead[k]) {
+        state.Add(ExtraAt(k), what, "taken by user " + std::to_string(linkedTo[k]) + "'s relink");
+      }
+      continue;
+    }
+    std::vector<uint32_t> candidates;
+    for (uint32_t n = 0; n < state.Users.size() && !extra.NameView().empty(); ++n) {
+      if (state.Users[n].ExtraIndex() == -1 && state.Users[n].NameView() == extra.NameView()) {
+        candidates.push_back(n);
+      }
+    }
+    if (candidates.size() != 1) {
+      std::string note;
+      if (candidates.size() > 1) {
+        std::string users;
+        for (uint32_t n : candidates) users += (users.empty() ? "" : ", ") + std::to_string(n);
+        note = "; users " + users + " have that name and no extra record: not given to any";
+      }
+      state.Add(ExtraAt(k), what + note);
+      continue;
+    }
+    const uint32_t n = candidates.front();
+    state.Add(ExtraAt(k), what, "given back to user " + std::to_string(n));
+    state.Users[n].SetExtraIndex(static_cast<int16_t>(k));
+    state.Extras[k].SetUserIndex(static_cast<int16_t>(n));
+    state.UserChanged[n] = true;
+    state.ExtraChanged[k] = true;
+    linkedTo[k] = n;
+    CheckLink(state, n);  // the link now holds; the load's default colours, if unset
+  }
+}
+
 void CheckDates(CheckState& state) {
   const auto check = [&state](const std::string& where, const char* field, std::string text) {
     if (!StoredDateAcceptable(text))
@@ -181,9 +234,23 @@ void CheckDuplicateNames(CheckState& state) {
   }
 }
 
+// A USERS.BBS longer than record numbers reach is a finding of its own: the users past 65,535
+// are not reached by the editor or this check.
+void CheckUserCount(CheckState& state) {
+  const uint64_t records = state.Files.UsersSize.Bytes / UserRecord::kSize;
+  if (records > kMaxUsers) {
+    state.Add("", "USERS.BBS holds " + std::to_string(records) +
+                      " records; only the first 65,535 can be reached");
+  }
+}
+
 void CheckLastRead(CheckState& state) {
   const FileSize& size = state.Files.LastReadSize;
-  const uint64_t users = state.Files.Users.size();
+  const uint64_t users = state.Files.UsersSize.Bytes / UserRecord::kSize;
+  if (size.Directory) {
+    state.Add("LASTREAD.BBS", "is a directory, not a file");
+    return;
+  }
   if (!size.Exists) {
     state.Add("LASTREAD.BBS", "missing, for " + std::to_string(users) + " users");
     return;
@@ -276,6 +343,30 @@ void WaitForExtrasBeingAppended(CheckState& state, const CliContext& context) {
   state.Files = ReadUserFiles(context, true);
 }
 
+// Every check on the files as read into state.Files, with the repairs --fix would make applied
+// to state.Users and state.Extras.
+void RunChecks(CheckState& state) {
+  state.Users = state.Files.Users;
+  state.Extras = state.Files.Extras;
+  state.UserChanged.assign(state.Users.size(), false);
+  state.ExtraChanged.assign(state.Extras.size(), false);
+
+  CheckPartialRecords(state);
+  CheckUserCount(state);
+  for (uint32_t n = 0; n < state.Users.size(); ++n) CheckLink(state, n);
+  CheckSharedExtras(state);
+  CheckOrphanExtras(state);
+  CheckDates(state);
+  CheckDuplicateNames(state);
+  CheckLastRead(state);
+  CheckNameIndex(state);
+}
+
+bool AnyFault(const std::vector<Finding>& findings) {
+  return std::any_of(findings.begin(), findings.end(),
+                     [](const Finding& finding) { return !finding.RepairOnly; });
+}
+
 }  // namespace
 
 int CheckFiles(CliContext& context, const CheckOptions& options) {
@@ -288,26 +379,23 @@ int CheckFiles(CliContext& context, const CheckOptions& options) {
   } catch (const RunTimeError& error) {
     throw CliError(error.File, "shorter than a WCONFIG.BBS record", kExitCannotRead);
   }
-  state.Users = state.Files.Users;
-  state.Extras = state.Files.Extras;
-  state.UserChanged.assign(state.Users.size(), false);
-  state.ExtraChanged.assign(state.Extras.size(), false);
-
-  CheckPartialRecords(state);
-  for (uint32_t n = 0; n < state.Users.size(); ++n) CheckLink(state, n);
-  CheckExtraOwners(state);
-  CheckDates(state);
-  CheckDuplicateNames(state);
-  CheckLastRead(state);
-  CheckNameIndex(state);
+  RunChecks(state);
 
   WriteVerifier verifier;
-  if (options.Fix) WriteRepairs(state, context, verifier);
-  bool found = false;
+  bool remain = AnyFault(state.Findings);
+  if (options.Fix) {
+    WriteRepairs(state, context, verifier);
+    // What remains is what a check of the files as the repairs left them finds.
+    CheckState after;
+    after.Files = ReadUserFiles(context, true);
+    after.DefaultColors = state.DefaultColors;
+    RunChecks(after);
+    remain = AnyFault(after.Findings);
+  }
   for (const Finding& finding : state.Findings) {
-    found = found || !finding.RepairOnly;
     if (finding.RepairOnly && !options.Fix) continue;
-    context.Out << finding.Where << ": " << finding.What;
+    if (!finding.Where.empty()) context.Out << finding.Where << ": ";
+    context.Out << finding.What;
     if (!finding.Repair.empty()) {
       context.Out << (options.Fix ? " (fixed: " : " (--fix: ") << finding.Repair << ")";
     }
@@ -322,7 +410,7 @@ int CheckFiles(CliContext& context, const CheckOptions& options) {
       verifier.Verify(context, options.VerifySeconds) == kExitReverted) {
     return kExitReverted;
   }
-  return found ? kExitFindings : kExitOk;
+  return remain ? kExitFindings : kExitOk;
 }
 
 }  // namespace vuvi::cli

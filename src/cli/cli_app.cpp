@@ -27,7 +27,7 @@ const char* const kFooter =
     "  set take both forms. CSV rows end in LF. list and show print no password unless\n"
     "  --show-password; export holds every field, the passwords too (it is a backup).\n"
     "Exit codes:\n"
-    "  0    done (check: no findings)\n"
+    "  0    done (check: no findings; check --fix: none left after its repairs)\n"
     "  1    check: findings remain; import and the admin subcommands: refused, nothing\n"
     "       written; no such user\n"
     "  2    wrong usage (an unknown word or option), a file that cannot be read or written,\n"
@@ -154,8 +154,10 @@ void Configure(CLI::App& app, Parsed& parsed) {
       "dates, partial records, duplicate names; read-only unless --fix");
   CLI::Option* fix =
       check->add_flag("--fix", parsed.Check.Fix,
-                      "make the repairs the editor makes when it loads a user, and rewrite "
-                      "disagreeing NAMEIDX.BBS entries");
+                      "make the repairs the editor makes when it loads a user, give an orphaned "
+                      "extra record back to the one user of exactly its name who has none, and "
+                      "rewrite disagreeing NAMEIDX.BBS entries; exit 0 when no finding remains "
+                      "after the repairs, 1 when some remain, 2 when a file cannot be read");
   check
       ->add_option("--verify", parsed.Check.VerifySeconds,
                    "with --fix: wait SECONDS, read the repaired records back and report each "

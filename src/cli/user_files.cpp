@@ -29,6 +29,10 @@ std::string ErrorText(int error) {
 
 // The whole file, or nothing when it does not exist.
 std::optional<std::vector<uint8_t>> ReadWhole(const std::string& path, FileSize& size) {
+  std::error_code ignored;
+  if (std::filesystem::is_directory(path, ignored)) {
+    throw CliError(path, "is a directory, not a file", kExitCannotRead);
+  }
   RecordFile file;
   int error = 0;
   if (!file.OpenReadOnly(path, 1, &error)) {
@@ -43,6 +47,7 @@ std::optional<std::vector<uint8_t>> ReadWhole(const std::string& path, FileSize&
 
 FileSize SizeOf(const std::string& path) {
   std::error_code error;
+  if (std::filesystem::is_directory(path, error)) return {false, 0, true};
   const auto bytes = std::filesystem::file_size(path, error);
   if (error) return {};
   return {true, bytes};

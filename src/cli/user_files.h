@@ -19,6 +19,7 @@ namespace vuvi::cli {
 struct FileSize {
   bool Exists = false;
   uint64_t Bytes = 0;
+  bool Directory = false;  // a directory stands where the file should be
 };
 
 struct UserFiles {
@@ -34,8 +35,10 @@ struct UserFiles {
 std::string SystemDirOf(const CliContext& context);
 
 // Reads USERS.BBS and WUSERS.BBS (only the whole records; record numbers stop at 65,535 as in
-// the editor) and the sizes of LASTREAD.BBS and NAMEIDX.BBS. A missing USERS.BBS or a file that
-// cannot be read throws CliError with kExitCannotRead. Missing companion files read as empty.
+// the editor) and the sizes of LASTREAD.BBS and NAMEIDX.BBS. A missing USERS.BBS, a file that
+// cannot be read or a directory in place of a file read whole throws CliError with
+// kExitCannotRead. Missing companion files read as empty; a directory in place of one that is
+// only sized is marked in its FileSize.
 UserFiles ReadUserFiles(const CliContext& context, bool withNameIndex);
 
 // A refused record write ends the command: nothing more is written (exit code 2).

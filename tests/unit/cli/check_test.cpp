@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 
@@ -128,6 +129,97 @@ TEST(CheckTest, EachKindOfFindingIsReportedWithItsRecordAndNothingIsWritten) {
   }
 }
 
+// Findings about the files themselves: a USERS.BBS longer than record numbers reach is reported
+// as itself (LASTREAD.BBS in step with it is not blamed), a directory is named as one.
+TEST(CheckTest, OversizedUsersFileAndDirectoriesAreNamedAsSuch) {
+  TempDir dir;
+  CheckFixture fixture;
+  fixture.withNameIndex = false;
+  fixture.WriteTo(dir);
+  const uint64_t records = 70000;
+  auto users = dir.Read("USERS.BBS");
+  users.resize(records * UserRecord::kSize);
+  dir.Write("USERS.BBS", users);
+  dir.Write("LASTREAD.BBS", std::vector<uint8_t>(records * LastReadRecord::kSize));
+  const CliResult big = RunCliIn(dir, {"check"});
+  EXPECT_EQ(big.Code, 1);
+  const auto lines = Lines(big.Out);
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "USERS.BBS holds 70000 records; only the first 65,535 can be reached"),
+            lines.end())
+      << big.Out;
+  EXPECT_EQ(big.Out.find("LASTREAD.BBS"), std::string::npos) << big.Out;
+
+  TempDir small;
+  CheckFixture().WriteTo(small);
+  std::filesystem::remove(small.File("LASTREAD.BBS"));
+  std::filesystem::create_directory(small.File("LASTREAD.BBS"));
+  const CliResult lastRead = RunCliIn(small, {"check", "--fix"});
+  EXPECT_EQ(lastRead.Code, 1);
+  EXPECT_EQ(lastRead.Out, "LASTREAD.BBS: is a directory, not a file\n");
+
+  std::filesystem::remove(small.File("NAMEIDX.BBS"));
+  std::filesystem::create_directory(small.File("NAMEIDX.BBS"));
+  const CliResult index = RunCliIn(small, {"check"});
+  EXPECT_EQ(index.Code, 2);
+  EXPECT_NE(index.Err.find("NAMEIDX.BBS: is a directory, not a file"), std::string::npos)
+      << index.Err;
+}
+
+// An extra record no user points to goes back to the one user of exactly its name who has none;
+// with two such users, or a name differing in case, it is only reported.
+TEST(CheckTest, FixGivesAnOrphanedExtraRecordBackToTheOneUserOfItsName) {
+  struct Case {
+    const char* kind;
+    std::vector<std::string> namesWithoutExtra;
+    int code;
+    std::string line;
+    bool givenBack;
+  } cases[] = {
+      {"one user",
+       {"Gamma"},
+       0,
+       "WUSERS.BBS 2: no user points to this extra record (\"Gamma\") (fixed: given back to user "
+       "2)",
+       true},
+      {"two users",
+       {"Gamma", "Gamma"},
+       1,
+       "WUSERS.BBS 2: no user points to this extra record (\"Gamma\"); users 2, 3 have that name "
+       "and no extra record: not given to any",
+       false},
+      {"case differs",
+       {"GAMMA"},
+       1,
+       "WUSERS.BBS 2: no user points to this extra record (\"Gamma\")",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    TempDir dir;
+    CheckFixture fixture;
+    fixture.files.Extras.push_back(MakeExtra("Gamma", 44));
+    for (const std::string& name : c.namesWithoutExtra) {
+      fixture.files.AddUser(name, false);
+    }
+    fixture.WriteTo(dir);
+    const auto before = Snapshot(dir);
+
+    const CliResult fixed = RunCliIn(dir, {"check", "--fix"});
+    EXPECT_EQ(fixed.Code, c.code) << fixed.Out;
+    const auto lines = Lines(fixed.Out);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << fixed.Out;
+    if (!c.givenBack) {
+      EXPECT_EQ(Snapshot(dir), before);
+      continue;
+    }
+    EXPECT_EQ(UserAt(dir, 2).ExtraIndex(), 2);
+    EXPECT_EQ(ExtraAt(dir, 2).UserIndex(), 2);
+    const CliResult again = RunCliIn(dir, {"check"});
+    EXPECT_EQ(again.Code, 0) << again.Out;
+  }
+}
+
 TEST(CheckTest, UnreadableFilesExitTwo) {
   TempDir dir;
   const CliResult missing = RunCliIn(dir, {"check"});
@@ -152,7 +244,8 @@ TEST(CheckTest, FixMakesExactlyTheRepairsOfTheEditorsLoad) {
   files.AddUser("Epsilon");
   files.Extras[1].SetName("Someone Else");       // Beta's extra names another user ...
   files.Extras.push_back(MakeExtra("Beta", 9));  // ... and the right one lies further on
-  files.Users[2].SetExtraIndex(-7);              // Gamma: out of range
+  files.Users[2].SetExtraIndex(-7);              // Gamma: out of range ...
+  files.Extras[2].SetName("Gamma Old");          // ... and no record of its exact name to get back
   files.Users[3].SetName("Delta Renamed");       // Delta: nothing to relink to
   files.Extras[4].SetColors({});                 // Epsilon: colours not set
   files.Users[0].SetSpare152(0x5A);
@@ -201,7 +294,7 @@ TEST(CheckTest, FixRewritesDisagreeingAndMissingNameIndexEntries) {
   const auto users = dir.Read("USERS.BBS");
 
   const CliResult fixed = RunCliIn(dir, {"check", "--fix"});
-  EXPECT_EQ(fixed.Code, 1);
+  EXPECT_EQ(fixed.Code, 0) << "every finding was fixed";
   EXPECT_EQ(fixed.Out,
             "NAMEIDX.BBS 0: the alias CRC does not match user 0 (fixed: entry rewritten)\n"
             "NAMEIDX.BBS: holds 2 entries for 3 users (fixed: missing entries written)\n");

@@ -145,12 +145,14 @@ TEST_F(ImportRulesTableTest, ALinkThatHoldsIsAccepted) {
        5,
        5,
        {"USERS.BBS 5:", "WUSERS.BBS 5:", "NAMEIDX.BBS 5:"}},
-      // User 4's link does not hold: taking it away is what the load's repair does too.
+      // User 4's link does not hold: taking it away is what the load's repair does too. (The
+      // record it named, orphaned now, is one check --fix gives back to user 4 by its name, so
+      // the name index entry is not settled yet.)
       {"remove a link that does not hold",
        R"({"Record":4,"User":{"ExtraIndex":-1}})",
        4,
        -1,
-       {"USERS.BBS 4:", "NAMEIDX.BBS 4:"}},
+       {"USERS.BBS 4:"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -190,6 +192,62 @@ TEST(ImportRulesTest, ExportShowsExactlyTheSchemaFields) {
     for (const FieldSpan& field : record.layout) schemaNames.insert(field.Name);
     EXPECT_EQ(exportedKeys, schemaNames);
   }
+}
+
+}  // namespace
+}  // namespace vuvi::test
+
+namespace vuvi::test {
+namespace {
+
+// Documents an export never holds: nesting deeper than an export's and keys given twice are
+// refused with the line they stand on, and nothing is written.
+TEST(ImportRulesTest, DeepNestingAndKeysGivenTwiceAreRefusedWithTheirLine) {
+  const std::string deep = std::string(30000, '[') + std::string(30000, ']');
+  struct Case {
+    const char* what;
+    std::string document;
+    std::string refusal;
+  } cases[] = {
+      {"arrays in Users", "{\"Users\":\n[\n" + deep + "]}", "line 3: nested deeper than an export"},
+      {"object in a flag set",
+       "{\"Users\":[{\"Record\":1,\n\"User\":{\"Flags\":{\"A\":\n{\"x\":1}}}}]}",
+       "line 3: nested deeper than an export"},
+      {"Record twice", "{\"Users\":[{\"Record\":1,\n\"User\":{\"City\":\"Oulu\"},\n\"Record\":3}]}",
+       "line 3: key \"Record\" given twice"},
+      {"a field twice",
+       "{\"Users\":[{\"Record\":1,\"User\":{\n\"City\":\"Oulu\",\n\"City\":\"Turku\"}}]}",
+       "line 3: key \"City\" given twice"},
+      {"Users twice", "{\"Users\":[],\n\"Users\":[]}", "line 2: key \"Users\" given twice"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir, work;
+    NineLinkedUsers().WriteTo(dir);
+    const auto before = Snapshot(dir);
+    const CliResult result = RunCliIn(dir, {"import", WriteJson(work, c.document), "--apply"});
+    EXPECT_EQ(result.Code, 1) << result.Err;
+    EXPECT_NE(result.Err.find(c.refusal), std::string::npos) << result.Err;
+    EXPECT_EQ(Snapshot(dir), before);
+  }
+}
+
+// Entries are planned as they are read: a refusal in an entry names that entry's own line in a
+// document of many, and entries before and after it are still checked.
+TEST(ImportRulesTest, EachEntryOfAStreamedDocumentIsCheckedWithItsOwnLines) {
+  TempDir dir, work;
+  NineLinkedUsers().WriteTo(dir);
+  std::string document = "{\"Users\":[\n";
+  for (int n = 0; n < 9; ++n) {
+    const std::string security = n == 4 || n == 7 ? "70000" : "50";
+    document += std::string(n ? "," : "") + "{\"Record\":" + std::to_string(n) +
+                ",\n\"User\":{\"Security\":" + security + "}}\n";
+  }
+  document += "]}\n";
+  const CliResult result = RunCliIn(dir, {"import", WriteJson(work, document)});
+  EXPECT_EQ(result.Code, 1);
+  EXPECT_NE(result.Err.find("line 11: 4 Echo: Security"), std::string::npos) << result.Err;
+  EXPECT_NE(result.Err.find("line 17: 7 "), std::string::npos) << result.Err;
 }
 
 }  // namespace
