@@ -136,9 +136,7 @@ void ShowFileHolders(Session& session) {
   Screen& screen = session.screen;
   constexpr uint8_t kAttr = 0x70;
   const int rows = static_cast<int>(lines.size()) + 1;
-  OpenPopup(screen, 5, 7, 76, 8 + rows, " Other programs ", kAttr, kAttr);
-  screen.TextAttr = kAttr;
-  ClearWindow(screen);
+  OpenTextPopup(screen, 5, 7, 76, 8 + rows, " Other programs ", kAttr, kAttr, kAttr);
   for (const std::string& line : lines) WriteLine(screen, line);
   PressAnyKey(screen, kAttr);
   ClosePopup(screen);

@@ -56,9 +56,8 @@ std::vector<std::string> FindBlock(Screen& screen, TextFileReader& file,
 void ShowAnswers(Session& session, std::string_view name, const std::string& fileName) {
   Screen& screen = session.screen;
   screen.HelpContext = help::kAnswers;
-  OpenPopup(screen, 2, 2, 79, 23, " Newuser Questionnaire Answers ", kPopupAttr, kPopupAttr);
-  screen.TextAttr = kPopupAttr;
-  ClearWindow(screen);
+  OpenTextPopup(screen, 2, 2, 79, 23, " Newuser Questionnaire Answers ", kPopupAttr, kPopupAttr,
+                kPopupAttr);
   WriteLine(screen, " Searching user, " + std::string(name) + ", from " + fileName);
 
   TextFileReader file;
@@ -101,9 +100,7 @@ void ShowUserAnswers(Session& session) {
 
 void AskAnswerFile(Session& session) {
   Screen& screen = session.screen;
-  OpenPopup(screen, 5, 3, 75, 6, " .ASW file name ", 0x71, kPopupAttr);
-  screen.TextAttr = kPopupAttr;
-  ClearWindow(screen);
+  OpenTextPopup(screen, 5, 3, 75, 6, " .ASW file name ", 0x71, kPopupAttr, kPopupAttr);
   WriteText(screen, "Enter *.ASW file path and name : ");
   session.input.EditAttr = kPopupAttr;
   const std::string fileName =

@@ -106,9 +106,7 @@ std::optional<int> ItemAt(int column, int row) {
 }
 
 void RefuseWithoutExtra(Screen& screen) {
-  OpenPopup(screen, 16, 3, 64, 6, " Error ! ", 0x70, 0x70);
-  screen.TextAttr = 0x70;
-  ClearWindow(screen);
+  OpenTextPopup(screen, 16, 3, 64, 6, " Error ! ", 0x70, 0x70, 0x70);
   WriteLine(screen, " You can't edit this user's colors");
   PressAnyKey(screen, 0x70);
   ClosePopup(screen);
@@ -124,9 +122,7 @@ void EditColors(Session& session) {
     return;
   }
 
-  OpenPopup(screen, 3, 5, 78, 21, " Change Colors ", 0x7E, 0x0E);
-  screen.TextAttr = kTextAttr;
-  ClearWindow(screen);
+  OpenTextPopup(screen, 3, 5, 78, 21, " Change Colors ", 0x7E, 0x0E, kTextAttr);
   int item = 1;
   bool save = false;
   for (;;) {

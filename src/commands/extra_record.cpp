@@ -18,9 +18,7 @@ namespace {
 
 constexpr uint8_t kPopupAttr = 0x70;
 void ShowError(Screen& screen, std::string_view line) {
-  OpenPopup(screen, 18, 3, 62, 6, " Error ! ", kPopupAttr, kPopupAttr);
-  screen.TextAttr = kPopupAttr;
-  ClearWindow(screen);
+  OpenTextPopup(screen, 18, 3, 62, 6, " Error ! ", kPopupAttr, kPopupAttr, kPopupAttr);
   WriteLine(screen, line);
   PressAnyKey(screen, kPopupAttr);
   ClosePopup(screen);
@@ -58,9 +56,7 @@ void AddExtraRecord(Session& session) {
     return;
   }
 
-  OpenPopup(screen, 10, 3, 70, 10, " Warning ! ", kPopupAttr, kPopupAttr);
-  screen.TextAttr = kPopupAttr;
-  ClearWindow(screen);
+  OpenTextPopup(screen, 10, 3, 70, 10, " Warning ! ", kPopupAttr, kPopupAttr, kPopupAttr);
   WriteLine(screen, " You are going to add a record to wusers.bbs !");
   WriteLine(screen, " If you do that WREN can't ask any missing information");
   WriteLine(screen, " So you have to fill every empty field");

@@ -99,9 +99,8 @@ void AddToNameList(Session& session, std::string_view name, const std::string& f
   Screen& screen = session.screen;
   if (AskConfirm(screen, static_cast<uint8_t>(screen.HelpContext)) != kAnswerYes) return;
 
-  OpenPopup(screen, 10, 11, 70, 14, " Add to " + fileName + " ", kPopupAttr, kPopupAttr);
-  screen.TextAttr = kPopupAttr;
-  ClearWindow(screen);
+  OpenTextPopup(screen, 10, 11, 70, 14, " Add to " + fileName + " ", kPopupAttr, kPopupAttr,
+                kPopupAttr);
 
   if (HasControlByte(name)) {
     WriteLine(screen, " Name has a control character, not added to " + fileName + ".");

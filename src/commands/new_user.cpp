@@ -29,9 +29,7 @@ bool StrayBytesAccepted(Session& session) {
   Screen& screen = session.screen;
   const uint16_t savedHelp = screen.HelpContext;
   screen.HelpContext = help::kConfirmAddUser;
-  OpenPopup(screen, 10, 3, 70, 8, " Warning ! ", kPopupAttr, kPopupAttr);
-  screen.TextAttr = kPopupAttr;
-  ClearWindow(screen);
+  OpenTextPopup(screen, 10, 3, 70, 8, " Warning ! ", kPopupAttr, kPopupAttr, kPopupAttr);
   WriteLine(screen, " USERS.BBS ends in " + std::to_string(stray) +
                         (stray == 1 ? " byte" : " bytes") + " that make no whole record.");
   WriteLine(screen, " The new user would be written over them.");

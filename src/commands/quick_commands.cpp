@@ -32,9 +32,7 @@ constexpr int kCityField = 3;
 
 // Opens one of the small input popups: framed and titled in 70h, cleared, prompt written.
 void OpenPromptPopup(Screen& screen, int x2, std::string_view title, std::string_view prompt) {
-  OpenPopup(screen, 18, 8, x2, 10, title, kPopupAttr, kPopupAttr);
-  screen.TextAttr = kPopupAttr;
-  ClearWindow(screen);
+  OpenTextPopup(screen, 18, 8, x2, 10, title, kPopupAttr, kPopupAttr, kPopupAttr);
   WriteText(screen, prompt);
 }
 

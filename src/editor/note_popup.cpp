@@ -31,9 +31,7 @@ std::vector<std::string> Wrapped(const std::vector<std::string>& texts) {
 void OpenNote(Screen& screen, const char* title, const std::vector<std::string>& texts) {
   const std::vector<std::string> lines = Wrapped(texts);
   const int rows = static_cast<int>(lines.size()) + 1;
-  OpenPopup(screen, 5, 8, 76, 9 + rows, title, kNoteAttr, kNoteAttr);
-  screen.TextAttr = kNoteAttr;
-  ClearWindow(screen);
+  OpenTextPopup(screen, 5, 8, 76, 9 + rows, title, kNoteAttr, kNoteAttr, kNoteAttr);
   for (const std::string& line : lines) WriteLine(screen, line);
 }
 

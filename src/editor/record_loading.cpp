@@ -39,9 +39,7 @@ const char* const kExtrasReadError[] = {
 
 // Shown while a broken link is looked for; closed when the load is done.
 void OpenRepairNotice(Screen& screen) {
-  OpenPopup(screen, 5, 5, 75, 8, " Error! ", 0x70, 0x70);
-  screen.TextAttr = 0x70;
-  ClearWindow(screen);
+  OpenTextPopup(screen, 5, 5, 75, 8, " Error! ", 0x70, 0x70, 0x70);
   WriteLine(screen, "Your user files are corrupted.");
   WriteText(screen, "Trying to fix them, wait a moment...");
   screen.Present();

@@ -101,9 +101,8 @@ std::vector<std::string> ConflictLines(const PendingWriteCheck& check,
 bool AskWriteAgain(Screen& screen, const std::vector<std::string>& lines) {
   const int rows = static_cast<int>(lines.size());
   const int top = std::max(2, 12 - rows / 2);
-  OpenPopup(screen, 5, top, 76, top + rows + 1, " Save undone ! ", kNoteAttr, kNoteAttr);
-  screen.TextAttr = kNoteAttr;
-  ClearWindow(screen);
+  OpenTextPopup(screen, 5, top, 76, top + rows + 1, " Save undone ! ", kNoteAttr, kNoteAttr,
+                kNoteAttr);
   for (size_t i = 0; i < lines.size(); ++i) {
     if (i + 1 < lines.size()) {
       WriteLine(screen, lines[i]);

@@ -83,9 +83,7 @@ void OpenHelpFile(Session& session) {
   session.HelpAvailable = false;
   session.Help = HelpFile{};
   Screen& screen = session.screen;
-  OpenPopup(screen, 15, 6, 65, 9, " Error! ", 0x4E, 0x4F);
-  screen.TextAttr = 0x4E;
-  ClearWindow(screen);
+  OpenTextPopup(screen, 15, 6, 65, 9, " Error! ", 0x4E, 0x4F, 0x4E);
   WriteLine(screen, HelpOpenErrorText(result));
   WriteText(screen, "  Helps are not available");
   Delay(screen, 1000);

@@ -12,9 +12,7 @@ namespace vuvi {
 void ShowHelp(Session& session) {
   Screen& screen = session.screen;
   if (!session.HelpAvailable) {
-    OpenPopup(screen, 15, 3, 65, 6, " Error ! ", 0x70, 0x70);
-    screen.TextAttr = 0x70;
-    ClearWindow(screen);
+    OpenTextPopup(screen, 15, 3, 65, 6, " Error ! ", 0x70, 0x70, 0x70);
     WriteLine(screen, " Help file not found.   Help is not available !");
     WriteText(screen, " Press Any key to continue");
     for (uint16_t code = GetKey(screen); code == key::Mouse && !ClickedInWindow(screen, code);)

@@ -75,9 +75,7 @@ uint8_t AskConfirm(Screen& screen, uint8_t kind) {
   const ConfirmText text = ConfirmTextOf(kind, savedHelpContext);
   screen.HelpContext = text.HelpContext;
 
-  OpenPopup(screen, 20, 10, 59, 14, text.Title, kBoxAttr, kBoxAttr);
-  screen.TextAttr = kBoxAttr;
-  ClearWindow(screen);
+  OpenTextPopup(screen, 20, 10, 59, 14, text.Title, kBoxAttr, kBoxAttr, kBoxAttr);
   WriteText(screen, text.Message);
 
   uint8_t choice = kAnswerYes;

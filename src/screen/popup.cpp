@@ -137,4 +137,11 @@ void ClosePopup(Screen& screen) {
   RedrawTopFrame(screen, true);
 }
 
+void OpenTextPopup(Screen& screen, int x1, int y1, int x2, int y2, std::string_view title,
+                   int titleAttr, int frameAttr, uint8_t textAttr) {
+  OpenPopup(screen, x1, y1, x2, y2, title, titleAttr, frameAttr);
+  screen.TextAttr = textAttr;
+  ClearWindow(screen);
+}
+
 }  // namespace vuvi

@@ -190,9 +190,7 @@ void CollectHits(SearchRun& run, Sorter& sorter) {
 
 // The field menu over the " Search user " popup; returns the field chosen, 0 for Esc.
 uint16_t ChooseSearchField(Screen& screen) {
-  OpenPopup(screen, 20, 5, 60, 16, " Search user ", 0x71, 0x70);
-  screen.TextAttr = kPopupAttr;
-  ClearWindow(screen);
+  OpenTextPopup(screen, 20, 5, 60, 16, " Search user ", 0x71, 0x70, kPopupAttr);
   if (screen.IsColour()) screen.TextAttr = 0x7E;
   WriteLine(screen);
   WriteLine(screen, "     Choose a field to search by : ");
@@ -268,9 +266,7 @@ void SearchUsers(Session& session) {
   run.Field = ChooseSearchField(screen);
   if (run.Field == kMenuLeft || run.Field == kMenuExit) return;
 
-  OpenPopup(screen, 5, 3, 75, 6, " Search User ", 0x71, 0x70);
-  screen.TextAttr = kPopupAttr;
-  ClearWindow(screen);
+  OpenTextPopup(screen, 5, 3, 75, 6, " Search User ", 0x71, 0x70, kPopupAttr);
   WriteText(screen, EntryPrompt(run.Field));
 
   session.input.EditAttr = kPopupAttr;
