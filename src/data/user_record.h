@@ -36,6 +36,7 @@ struct UserRecord {
   std::string_view NameView() const { return CountedView(Bytes, kNameOffset, kNameCapacity); }
   void SetName(std::string_view v) { PutCounted(Bytes, kNameOffset, kNameCapacity, v); }
   std::string City() const { return GetCounted(Bytes, 36, 25); }
+  std::string_view CityView() const { return CountedView(Bytes, 36, 25); }
   void SetCity(std::string_view v) { PutCounted(Bytes, 36, 25, v); }
   std::string Password() const { return GetCounted(Bytes, 62, kPasswordCapacity); }
   void SetPassword(std::string_view v) { PutCounted(Bytes, 62, kPasswordCapacity, v); }

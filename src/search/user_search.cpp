@@ -119,13 +119,6 @@ void ScanRecords(const RecordFile& file, size_t recordSize, uint32_t limit, Visi
   }
 }
 
-// The city as stored, read in place.
-std::string_view UserCity(const UserRecord& user) {
-  constexpr size_t kCityOffset = 36;
-  constexpr size_t kCityCapacity = 25;
-  return CountedView(user.Bytes, kCityOffset, kCityCapacity);
-}
-
 void TakeHit(SearchRun& run, Sorter& sorter, const SearchHit& hit) {
   SortPut(sorter, hit.Bytes.data());
   ++run.Taken;
@@ -146,7 +139,7 @@ void ScanUsers(Session& session, SearchRun& run, Sorter& sorter) {
                     match = FieldHolds(user.NameView(), run.Text);
                     break;
                   case kByCity:
-                    match = FieldHolds(UserCity(user), run.Text);
+                    match = FieldHolds(user.CityView(), run.Text);
                     break;
                   default:
                     match = user.Security() == level;
@@ -155,7 +148,7 @@ void ScanUsers(Session& session, SearchRun& run, Sorter& sorter) {
                 if (!match) return;
                 SearchHit hit;
                 hit.SetKey(user.NameView());
-                hit.SetCity(UserCity(user));
+                hit.SetCity(user.CityView());
                 hit.SetRecordNo(static_cast<uint16_t>(number));
                 TakeHit(run, sorter, hit);
               });
