@@ -182,6 +182,7 @@ void StartUp(Session& session, const std::string& wren, const std::vector<std::s
   OpenUserFile(session, session.store.UsersFile, "USERS.BBS", UserRecord::kSize);
   OpenUserFile(session, session.store.ExtraFile, "WUSERS.BBS", ExtraUserRecord::kSize);
   OpenUserFile(session, session.store.LastReadFile, "LASTREAD.BBS", LastReadRecord::kSize);
+  session.store.Journal = JournalFor(session.store.SystemDir, session.store.UsersFile.Path());
 
   const uint32_t onDisk = UsersOnDisk(session);
   session.ScreenPage = 1;

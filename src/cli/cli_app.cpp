@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <iostream>
 
@@ -13,7 +15,8 @@
 namespace vuvi::cli {
 namespace {
 
-constexpr const char* kCommands[] = {"list", "show", "check", "export", "import"};
+constexpr const char* kCommands[] = {"list",   "show",    "check", "export",
+                                     "import", "history", "undo",  "backup"};
 
 const char* const kFooter =
     "Environment:\n"
@@ -37,7 +40,52 @@ struct Parsed {
   CheckOptions Check;
   ExportOptions Export;
   ImportOptions Import;
+  HistoryOptions History;
+  UndoOptions Undo;
+  BackupOptions Backup;
+  bool NoJournal = false;
 };
+
+// YYYY-MM-DD, as the journal's times begin.
+std::string CheckIsoDate(const std::string& text) {
+  const bool form = text.size() == 10 && text[4] == '-' && text[7] == '-' &&
+                    std::all_of(text.begin(), text.end(), [](char c) {
+                      return c == '-' || std::isdigit(static_cast<unsigned char>(c));
+                    });
+  return form ? "" : "expects a date YYYY-MM-DD";
+}
+
+void ConfigureJournal(CLI::App& app, Parsed& parsed) {
+  CLI::App* history = app.add_subcommand(
+      "history", "the change journal's entries, newest first: who changed which field when");
+  history->add_option("USER", parsed.History.User,
+                      "only this user: record number, or name (case does not matter)");
+  history->add_option("--since", parsed.History.Since, "only entries from this day on")
+      ->option_text("YYYY-MM-DD")
+      ->check(CLI::Validator(CheckIsoDate, "DATE"));
+  history->add_option("--format", parsed.History.Format, "table (default) or json")
+      ->check(CLI::IsMember({"table", "json"}));
+
+  CLI::App* undo = app.add_subcommand(
+      "undo", "put back the old values of the fields journal entries changed; writes with --apply");
+  undo->add_option("ID", parsed.Undo.Ids, "journal entry ids (see history)")->required();
+  CLI::Option* apply = undo->add_flag("--apply", parsed.Undo.Apply, "write the old values");
+  undo->add_flag("--force", parsed.Undo.Force, "also put back fields changed again since");
+  undo->add_flag("--no-journal", parsed.NoJournal, "write without the change journal")
+      ->needs(apply);
+
+  CLI::App* backup = app.add_subcommand(
+      "backup",
+      "copy the user files, SYSINFO.BBS and the journal into a new time-stamped directory");
+  backup->add_option("DIR", parsed.Backup.Dir,
+                     "where the backup directory is made (default: beside the system directory)");
+  backup
+      ->add_option("--keep", parsed.Backup.Keep,
+                   "then remove the oldest backups made by this command beyond N")
+      ->option_text("N")
+      ->check(CLI::Range(1, 100000));
+  for (CLI::App* sub : {history, undo, backup}) sub->footer(kFooter);
+}
 
 void Configure(CLI::App& app, Parsed& parsed) {
   app.require_subcommand(1, 1);
@@ -73,6 +121,8 @@ void Configure(CLI::App& app, Parsed& parsed) {
       ->option_text("SECONDS")
       ->check(CLI::Range(0, 3600))
       ->needs(fix);
+  check->add_flag("--no-journal", parsed.NoJournal, "with --fix: write without the change journal")
+      ->needs(fix);
 
   CLI::App* exporter = app.add_subcommand("export", "every user with every field");
   exporter->add_option("--format", parsed.Export.Format, "json (default, for import) or csv")
@@ -90,11 +140,20 @@ void Configure(CLI::App& app, Parsed& parsed) {
       ->option_text("SECONDS")
       ->check(CLI::Range(0, 3600))
       ->needs(apply);
+  importer
+      ->add_flag("--no-journal", parsed.NoJournal, "with --apply: write without the change journal")
+      ->needs(apply);
 
   for (CLI::App* sub : {list, show, check, exporter, importer}) sub->footer(kFooter);
+  ConfigureJournal(app, parsed);
 }
 
 int Dispatch(const CLI::App& app, Parsed& parsed, CliContext& context) {
+  context.NoJournal = parsed.NoJournal;
+  if (context.Actor.empty()) context.Actor = app.get_subcommands().front()->get_name();
+  if (app.got_subcommand("history")) return ShowHistory(context, parsed.History);
+  if (app.got_subcommand("undo")) return UndoEntries(context, parsed.Undo);
+  if (app.got_subcommand("backup")) return BackupFiles(context, parsed.Backup);
   if (app.got_subcommand("list")) {
     parsed.List.Selection = parsed.ListAll       ? ListSelection::All
                             : parsed.ListDeleted ? ListSelection::Deleted

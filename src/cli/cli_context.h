@@ -24,6 +24,10 @@ struct CliContext {
   // Columns of the terminal stdout is; nothing when it is not a terminal.
   std::optional<int> TerminalWidth;
   int LockWaitMs = 2000;
+  // What the change journal names as the writer: the subcommand, unless it names itself.
+  std::string Actor = std::string();
+  // --no-journal: records are written without the change journal.
+  bool NoJournal = false;
 };
 
 // A failure that ends the subcommand: written to stderr as "vuvivuda: <what>: <why>".

@@ -275,6 +275,7 @@ int ImportUsers(CliContext& context, const ImportOptions& options) {
                       user.ExtraMine);
     }
   }
+  WarnJournalFailure(store, context);
   if (options.VerifySeconds >= 0) return verifier.Verify(context, options.VerifySeconds);
   return kExitOk;
 }

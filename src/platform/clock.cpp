@@ -69,3 +69,21 @@ void FixedClock::Advance(int64_t ms) {
 }
 
 }  // namespace vuvi
+
+#include <ctime>
+
+namespace vuvi {
+
+std::string IsoLocalNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[40];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
+  std::string iso = text;
+  // strftime gives +0100; ISO 8601's extended form writes +01:00.
+  if (iso.size() >= 5) iso.insert(iso.size() - 2, ":");
+  return iso;
+}
+
+}  // namespace vuvi

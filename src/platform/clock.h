@@ -52,3 +52,12 @@ class FixedClock : public Clock {
 };
 
 }  // namespace vuvi
+
+#include <string>
+
+namespace vuvi {
+
+// The wall clock's local time now as ISO 8601 with its offset: 2026-03-04T17:05:09+01:00.
+std::string IsoLocalNow();
+
+}  // namespace vuvi
