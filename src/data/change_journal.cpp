@@ -133,7 +133,7 @@ int ChangeJournal::Append(JournalEntry& entry) const {
 }
 
 int ChangeJournal::Check() const {
-  return CheckSharedLog(Path, Mode);
+  return CheckSharedLog(Path);
 }
 
 ChangeJournal JournalFor(const std::string& systemDir, const std::string& usersPath) {

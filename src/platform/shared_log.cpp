@@ -106,9 +106,14 @@ int AppendSharedLine(const std::string& path, unsigned mode,
   return err;
 }
 
-int CheckSharedLog(const std::string& path, unsigned mode) {
-  const Descriptor fd(open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
-                           static_cast<mode_t>(mode)));
+int CheckSharedLog(const std::string& path) {
+  const Descriptor fd(open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC | O_NOFOLLOW));
+  if (fd.Get() < 0 && errno == ENOENT) {
+    // Not there yet: the directory must take a new file.
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    return access(dir.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
+  }
   if (fd.Get() < 0) return errno;
   struct stat st {};
   if (fstat(fd.Get(), &st) != 0) return errno;

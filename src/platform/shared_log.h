@@ -17,9 +17,9 @@ namespace vuvi {
 int AppendSharedLine(const std::string& path, unsigned mode,
                      const std::function<std::string(std::string_view lastLine)>& makeLine);
 
-// Whether a line could be appended to path now (the file exists and is writable, or can be
-// created with mode): 0 or the errno that says why not. A file created for the test is kept.
-int CheckSharedLog(const std::string& path, unsigned mode);
+// Whether a line could be appended to path now (the file exists and is writable, or its
+// directory takes a new file): 0 or the errno that says why not. Nothing is created.
+int CheckSharedLog(const std::string& path);
 
 // The whole file read under a shared lock; nothing when it does not exist (err 0) or cannot be
 // read (err set).

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "data/change_journal.h"
 #include "fault/fault_injection.h"
 #include "platform/errors.h"
 #include "platform/key_codes.h"
@@ -163,6 +164,33 @@ std::vector<Fault> FaultsOf(Call call) {
   return {};
 }
 
+// Every line of the journal is a whole entry, and the last entry of each record holds what
+// the record holds now: a failed write is never journaled as made.
+void ExpectTruthfulJournal(const FileMap& after) {
+  const std::vector<uint8_t>& bytes = after.at(kJournalName);
+  std::map<std::pair<std::string, uint32_t>, std::vector<uint8_t>> last;
+  std::string text(bytes.begin(), bytes.end());
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find('\n', start);
+    ASSERT_NE(end, std::string::npos) << "the journal ends in a part of a line";
+    std::string why;
+    const auto entry = ParseEntry(std::string_view(text).substr(start, end - start), why);
+    ASSERT_TRUE(entry.has_value()) << "a journal line is no whole entry: " << why;
+    last[{entry->File, entry->Record}] = entry->After;
+    start = end + 1;
+  }
+  for (const auto& [where, record] : last) {
+    if (!after.count(where.first)) continue;
+    const std::vector<uint8_t>& file = after.at(where.first);
+    const size_t at = static_cast<size_t>(where.second) * record.size();
+    ASSERT_LE(at + record.size(), file.size());
+    EXPECT_TRUE(
+        std::equal(record.begin(), record.end(), file.begin() + static_cast<std::ptrdiff_t>(at)))
+        << where.first << " record " << where.second << " is not what its last entry wrote";
+  }
+}
+
 void CheckFaultedRun(const ScenarioRun& clean, const ScenarioRun& run, const Plan& plan) {
   ASSERT_TRUE(run.Outcome.has_value()) << "the run waited for keys its script did not have";
   ASSERT_TRUE(faults::Fired());
@@ -170,6 +198,10 @@ void CheckFaultedRun(const ScenarioRun& clean, const ScenarioRun& run, const Pla
   const bool sameEnd = outcome.ExitCode == clean.Outcome->ExitCode &&
                        outcome.LeaveLines == clean.Outcome->LeaveLines;
   for (const auto& [name, bytes] : run.After) {
+    if (name == kJournalName) {
+      ExpectTruthfulJournal(run.After);
+      continue;
+    }
     const auto old = run.Before.count(name) ? run.Before.at(name) : std::vector<uint8_t>{};
     const auto fresh = clean.After.count(name) ? clean.After.at(name) : std::vector<uint8_t>{};
     ExpectOldOrNew(name, old, fresh, bytes);
