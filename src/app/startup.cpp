@@ -199,6 +199,7 @@ void StartUp(Session& session, const std::string& wren, const std::vector<std::s
   ShowClock(screen);
   ShowFileHolders(session);
 
+  session.store.Actor = "first user at start-up";
   if (session.RecordCount == 0) {
     if (AddNewUser(session)) EditRecord(session);
     if (session.RecordCount == 0) {
