@@ -20,10 +20,15 @@ std::string NameOf(std::string_view file, std::span<const uint8_t> record) {
   return Cp437ToUtf8(CountedView(record, name->Offset, name->Size - 1u));
 }
 
+// The id of an entry's line, which begins {"id":N, as EntryLine writes it.
 uint64_t IdOf(std::string_view line) {
-  const Json entry = Json::parse(line, nullptr, false);
-  if (!entry.is_object() || !entry.contains("id") || !entry["id"].is_number_unsigned()) return 0;
-  return entry["id"].get<uint64_t>();
+  constexpr std::string_view kStart = "{\"id\":";
+  if (line.substr(0, kStart.size()) != kStart) return 0;
+  uint64_t id = 0;
+  for (size_t i = kStart.size(); i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) {
+    id = id * 10 + static_cast<uint64_t>(line[i] - '0');
+  }
+  return id;
 }
 
 }  // namespace
@@ -65,18 +70,17 @@ std::string EntryLine(const JournalEntry& entry) {
   for (const JournalChange& change : entry.Changes) {
     changes.push_back({{"field", change.Field}, {"old", change.Old}, {"new", change.New}});
   }
-  const Json line = {{"id", entry.Id},
-                     {"time", entry.Time},
-                     {"who", entry.Who},
-                     {"by", entry.Actor},
-                     {"file", entry.File},
-                     {"record", entry.Record},
-                     {"user", entry.User},
-                     {"changes", changes},
-                     {"before", entry.Appended() ? Json(nullptr) : Json(HexText(entry.Before))},
-                     {"after", HexText(entry.After)}};
+  const Json line = {{"id", entry.Id},     {"time", entry.Time}, {"who", entry.Who},
+                     {"by", entry.Actor},  {"file", entry.File}, {"record", entry.Record},
+                     {"user", entry.User}, {"changes", changes}};
   // Names may hold any code page 437 character; invalid UTF-8 cannot occur (it is converted).
-  return line.dump(-1, ' ', false, Json::error_handler_t::replace);
+  std::string text = line.dump(-1, ' ', false, Json::error_handler_t::replace);
+  // The record bytes are hex digits, which need no escaping: written straight, they cost no
+  // more than copying them.
+  text.pop_back();
+  text += entry.Appended() ? ",\"before\":null" : ",\"before\":\"" + HexText(entry.Before) + '"';
+  text += ",\"after\":\"" + HexText(entry.After) + "\"}";
+  return text;
 }
 
 std::optional<JournalEntry> ParseEntry(std::string_view line, std::string& why) {
@@ -126,7 +130,7 @@ std::optional<JournalEntry> ParseEntry(std::string_view line, std::string& why) 
 int ChangeJournal::Append(JournalEntry& entry) const {
   entry.Who = Who;
   entry.Time = Now ? Now() : IsoLocalNow();
-  return AppendSharedLine(Path, Mode, [&entry](std::string_view lastLine) {
+  return Log->Append(Path, Mode, [&entry](std::string_view lastLine) {
     entry.Id = IdOf(lastLine) + 1;
     return EntryLine(entry);
   });

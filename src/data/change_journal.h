@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "data/record_layout.h"
+#include "platform/shared_log.h"
 
 namespace vuvi {
 
@@ -58,6 +60,8 @@ struct ChangeJournal {
   unsigned Mode = 0644;  // the mode a new journal gets: that of USERS.BBS
   std::string Who;       // login@host
   std::function<std::string()> Now;  // the time text; the wall clock when not set
+  // The journal kept open between appends (shared by copies of this struct).
+  std::shared_ptr<SharedLog> Log = std::make_shared<SharedLog>();
 
   bool Kept() const { return !Path.empty(); }
   // Gives entry the next id and the time and who, and appends it in one write under the

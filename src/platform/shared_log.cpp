@@ -76,34 +76,101 @@ std::string LastLine(int fd, off_t size, int& err) {
 
 }  // namespace
 
-int AppendSharedLine(const std::string& path, unsigned mode,
-                     const std::function<std::string(std::string_view lastLine)>& makeLine) {
-  const Descriptor fd(open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
-                           static_cast<mode_t>(mode)));
-  if (fd.Get() < 0) return errno;
-  const FileLock lock(fd.Get(), LOCK_EX);
+namespace {
+
+// Appends under the lock on an open descriptor; lastLine is read from the file unless the
+// caller knows it for this size. On success size is the file's size after the line.
+int AppendLocked(int fd, const std::function<std::string(std::string_view lastLine)>& makeLine,
+                 const std::function<const std::string*(uint64_t size)>& known, uint64_t& size,
+                 std::string& written) {
+  const FileLock lock(fd, LOCK_EX);
   if (!lock.Ok()) return errno;
   struct stat st {};
-  if (fstat(fd.Get(), &st) != 0) return errno;
+  if (fstat(fd, &st) != 0) return errno;
   if (!S_ISREG(st.st_mode)) return EINVAL;
   int err = 0;
-  std::string line = makeLine(LastLine(fd.Get(), st.st_size, err));
+  const std::string* last = known(static_cast<uint64_t>(st.st_size));
+  std::string line = last != nullptr ? makeLine(*last) : makeLine(LastLine(fd, st.st_size, err));
   if (err != 0) return err;
   // A last line without its end (a writer that died mid-line) is closed first, so the new
   // line stands on its own.
-  if (st.st_size > 0) {
-    char last = '\n';
-    if (pread(fd.Get(), &last, 1, st.st_size - 1) != 1) return errno ? errno : EIO;
-    if (last != '\n') line.insert(line.begin(), '\n');
+  if (st.st_size > 0 && last == nullptr) {
+    char end = '\n';
+    if (pread(fd, &end, 1, st.st_size - 1) != 1) return errno ? errno : EIO;
+    if (end != '\n') line.insert(line.begin(), '\n');
   }
+  written = line;
   line += '\n';
-  const ssize_t wrote = write(fd.Get(), line.data(), line.size());
-  if (wrote == static_cast<ssize_t>(line.size())) return 0;
+  const ssize_t wrote = write(fd, line.data(), line.size());
+  if (wrote == static_cast<ssize_t>(line.size())) {
+    size = static_cast<uint64_t>(st.st_size) + line.size();
+    return 0;
+  }
   err = wrote < 0 ? errno : ENOSPC;
-  if (wrote > 0 && ftruncate(fd.Get(), st.st_size) != 0) {
+  if (wrote > 0 && ftruncate(fd, st.st_size) != 0) {
     // The partial line stays; the next append closes it first.
   }
   return err;
+}
+
+int OpenLog(const std::string& path, unsigned mode) {
+  return open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
+              static_cast<mode_t>(mode));
+}
+
+}  // namespace
+
+int AppendSharedLine(const std::string& path, unsigned mode,
+                     const std::function<std::string(std::string_view lastLine)>& makeLine) {
+  const Descriptor fd(OpenLog(path, mode));
+  if (fd.Get() < 0) return errno;
+  uint64_t size = 0;
+  std::string written;
+  return AppendLocked(
+      fd.Get(), makeLine, [](uint64_t) -> const std::string* { return nullptr; }, size, written);
+}
+
+SharedLog::~SharedLog() {
+  Close();
+}
+
+void SharedLog::Close() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  known_last_.clear();
+  known_size_ = 0;
+}
+
+int SharedLog::Append(const std::string& path, unsigned mode,
+                      const std::function<std::string(std::string_view lastLine)>& makeLine) {
+  // The open file must still be the one the path names (the journal may have been moved away).
+  struct stat named {
+  }, open{};
+  if (fd_ >= 0 && (path != path_ || stat(path.c_str(), &named) != 0 || fstat(fd_, &open) != 0 ||
+                   named.st_ino != open.st_ino || named.st_dev != open.st_dev)) {
+    Close();
+  }
+  if (fd_ < 0) {
+    fd_ = OpenLog(path, mode);
+    if (fd_ < 0) return errno;
+    path_ = path;
+  }
+  uint64_t size = 0;
+  std::string written;
+  const int err = AppendLocked(
+      fd_, makeLine,
+      [this](uint64_t now) {
+        return now == known_size_ && !known_last_.empty() ? &known_last_ : nullptr;
+      },
+      size, written);
+  if (err != 0) {
+    Close();
+    return err;
+  }
+  known_size_ = size;
+  // The line as it stands in the file, without a '\n' put before it.
+  known_last_ = !written.empty() && written.front() == '\n' ? written.substr(1) : written;
+  return 0;
 }
 
 int CheckSharedLog(const std::string& path) {

@@ -3,6 +3,7 @@
 // command line on one BBS): each line goes out in one write with O_APPEND while the file is
 // locked, so lines never interleave and each writer sees the line written last.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -16,6 +17,26 @@ namespace vuvi {
 // Returns 0, or the errno that stopped it; a line written only in part is cut away again.
 int AppendSharedLine(const std::string& path, unsigned mode,
                      const std::function<std::string(std::string_view lastLine)>& makeLine);
+
+// The same, for a writer that appends many lines: the file stays open between appends (it is
+// opened again when its path names another file) and the line written last is remembered, so
+// that it is only read back when another program appended since.
+class SharedLog {
+ public:
+  SharedLog() = default;
+  SharedLog(const SharedLog&) = delete;
+  SharedLog& operator=(const SharedLog&) = delete;
+  ~SharedLog();
+  int Append(const std::string& path, unsigned mode,
+             const std::function<std::string(std::string_view lastLine)>& makeLine);
+
+ private:
+  void Close();
+  int fd_ = -1;
+  std::string path_;
+  uint64_t known_size_ = 0;  // the size after our last append
+  std::string known_last_;   // the line we appended last
+};
 
 // Whether a line could be appended to path now (the file exists and is writable, or its
 // directory takes a new file): 0 or the errno that says why not. Nothing is created.
