@@ -54,7 +54,7 @@ TEST_F(JournalCommandsTest, HistoryListsEntriesNewestFirstForTheUserAsked) {
   EXPECT_EQ(entries[0]["changes"][0],
             nlohmann::json({{"field", "Security"}, {"old", 77}, {"new", 78}}));
 
-  for (const std::string& who : {"0", "anna virtanen"}) {
+  for (const char* who : {"0", "anna virtanen"}) {
     const auto anna =
         nlohmann::json::parse(RunCliIn(dir, {"history", who, "--format", "json"}).Out);
     ASSERT_EQ(anna.size(), 2u) << who;
