@@ -120,16 +120,6 @@ int OpenLog(const std::string& path, unsigned mode) {
 
 }  // namespace
 
-int AppendSharedLine(const std::string& path, unsigned mode,
-                     const std::function<std::string(std::string_view lastLine)>& makeLine) {
-  const Descriptor fd(OpenLog(path, mode));
-  if (fd.Get() < 0) return errno;
-  uint64_t size = 0;
-  std::string written;
-  return AppendLocked(
-      fd.Get(), makeLine, [](uint64_t) -> const std::string* { return nullptr; }, size, written);
-}
-
 SharedLog::~SharedLog() {
   Close();
 }

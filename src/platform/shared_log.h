@@ -13,14 +13,11 @@ namespace vuvi {
 
 // Appends the line makeLine returns (a '\n' is added) to path, creating the file with mode
 // when it does not exist. The whole file is locked (flock) from before makeLine is called
-// until the line is written; makeLine gets the file's last line ("" for an empty file).
-// Returns 0, or the errno that stopped it; a line written only in part is cut away again.
-int AppendSharedLine(const std::string& path, unsigned mode,
-                     const std::function<std::string(std::string_view lastLine)>& makeLine);
-
-// The same, for a writer that appends many lines: the file stays open between appends (it is
-// opened again when its path names another file) and the line written last is remembered, so
-// that it is only read back when another program appended since.
+// until the line is written, in one write; makeLine gets the file's last line ("" for an empty
+// file). Append returns 0, or the errno that stopped it; a line written only in part is cut
+// away again. The file stays open between appends (it is opened again when its path names
+// another file) and the line written last is remembered, so that it is only read back when
+// another program appended since.
 class SharedLog {
  public:
   SharedLog() = default;
