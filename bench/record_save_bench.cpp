@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "data/change_journal.h"
 #include "data/user_record.h"
 #include "editor/session.h"
 #include "platform/clock.h"
@@ -92,6 +93,33 @@ void BM_PlainWrite(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PlainWrite);
+
+// The same save with and without the change journal: the entry (fields decoded, both records
+// as hex) appended under the journal's lock. Goal: within 1.5x of the save without it. A fixed
+// number of saves keeps the journal file small.
+void SaveWithJournal(benchmark::State& state, bool journal) {
+  Editing editing(kUsers / 2);
+  Session& session = editing.session;
+  const std::string dir = std::filesystem::path(Files().Path()).parent_path().string() + "/";
+  if (journal) session.store.Journal = JournalFor(dir, Files().Path());
+  bool toggle = false;
+  for (auto _ : state) {
+    session.store.User.SetCity((toggle = !toggle) ? "Oulu" : "Turku");
+    benchmark::DoNotOptimize(WriteCurrentUser(session));
+  }
+  std::error_code ignored;
+  std::filesystem::remove(dir + kJournalName, ignored);
+}
+
+void BM_SaveWithoutJournal(benchmark::State& state) {
+  SaveWithJournal(state, false);
+}
+BENCHMARK(BM_SaveWithoutJournal)->Iterations(20000);
+
+void BM_SaveWithJournal(benchmark::State& state) {
+  SaveWithJournal(state, true);
+}
+BENCHMARK(BM_SaveWithJournal)->Iterations(20000);
 
 }  // namespace
 }  // namespace vuvi

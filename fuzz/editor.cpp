@@ -162,6 +162,8 @@ void CheckNoSaveRun(const Directory& before, const Directory& after,
     const bool userFile =
         std::find(std::begin(kUserFiles), std::end(kUserFiles), name) != std::end(kUserFiles);
     if (!before.Names.count(name)) {
+      // The change journal is made by the first write the load's repair makes.
+      if (name == "VUVIVUDA.JNL") continue;
       FUZZ_CHECK(userFile && after.Bytes(name).empty());
       continue;
     }
@@ -188,7 +190,8 @@ void CheckNoSaveRun(const Directory& before, const Directory& after,
 
 void CheckFreeRun(const Directory& before, const Directory& after) {
   static const std::set<std::string> kMayCreate = {"USERS.BBS",   "WUSERS.BBS",   "LASTREAD.BBS",
-                                                   "SYSINFO.BBS", "TRASHCAN.CTL", "VIP.CTL"};
+                                                   "SYSINFO.BBS", "TRASHCAN.CTL", "VIP.CTL",
+                                                   "VUVIVUDA.JNL"};
   for (const std::string& name : after.Names) {
     if (!before.Names.count(name)) FUZZ_CHECK(kMayCreate.count(name));
     const std::vector<uint8_t>& old = before.Bytes(name);

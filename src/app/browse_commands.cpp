@@ -9,6 +9,7 @@
 #include "commands/edit_mode.h"
 #include "commands/extra_record.h"
 #include "commands/flags_editor.h"
+#include "commands/history_viewer.h"
 #include "commands/name_lists.h"
 #include "commands/new_user.h"
 #include "commands/quick_commands.h"
@@ -129,6 +130,7 @@ constexpr BrowseCommand kCommands[] = {
     {{key::ShiftF10}, kOwnHelpContext, Plain<AddExtraRecord>},
     {{key::AltS}, help::kSecurity, Security},
     {{key::AltD}, kOwnHelpContext, Plain<ToggleDeleted>},
+    {{key::AltH}, help::kHistory, Plain<ShowUserHistory>},
     {{key::PgUp}, kOwnHelpContext, PageOne},
     {{key::PgDn}, kOwnHelpContext, PageTwo},
     {{key::Home, key::CtrlHome, key::CtrlPgUp}, kOwnHelpContext, First},
@@ -156,6 +158,39 @@ const BrowseCommand* FindBrowseCommand(uint16_t key) {
     }
   }
   return nullptr;
+}
+
+const char* BrowseCommandName(uint16_t key) {
+  switch (key) {
+    case key::F2:
+      return "F2 edit mode";
+    case key::F6:
+      return "F6 new user";
+    case key::F7:
+      return "F7 colours";
+    case key::F8:
+      return "F8 flags";
+    case key::AltF:
+      return "Alt-F flags";
+    case key::F9:
+      return "F9 attributes";
+    case key::AltA:
+      return "Alt-A attributes";
+    case key::ShiftF2:
+      return "Shift-F2 city capitalised";
+    case key::ShiftF3:
+      return "Shift-F3 alias capitalised";
+    case key::ShiftF4:
+      return "Shift-F4 system totals";
+    case key::ShiftF10:
+      return "Shift-F10 extra record";
+    case key::AltS:
+      return "Alt-S security";
+    case key::AltD:
+      return "Alt-D deleted";
+    default:
+      return "editor";
+  }
 }
 
 }  // namespace vuvi

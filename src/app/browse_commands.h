@@ -25,4 +25,7 @@ std::span<const BrowseCommand> BrowseCommands();
 // The row that carries key, if any.
 const BrowseCommand* FindBrowseCommand(uint16_t key);
 
+// What the change journal names as the writer of a command's changes ("F2 edit mode").
+const char* BrowseCommandName(uint16_t key);
+
 }  // namespace vuvi

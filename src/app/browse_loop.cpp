@@ -1,6 +1,7 @@
 #include "app/browse_loop.h"
 
 #include "app/browse_commands.h"
+#include "editor/note_popup.h"
 #include "editor/record_display.h"
 #include "editor/record_loading.h"
 #include "editor/write_checks.h"
@@ -59,7 +60,21 @@ void ActOnKey(Session& session, uint16_t code) {
   const BrowseCommand* command = FindBrowseCommand(code);
   if (command == nullptr) return;
   if (command->HelpContext != kOwnHelpContext) session.screen.HelpContext = command->HelpContext;
+  session.store.Actor = BrowseCommandName(code);
   command->Run(session, code);
+}
+
+// The journal is the safety net, not the sysop's work: its failure is told once and editing
+// goes on.
+void TellJournalFailure(Session& session) {
+  if (!session.store.JournalFailure) return;
+  const std::string cause = *session.store.JournalFailure;
+  session.store.JournalFailure.reset();
+  if (session.JournalNoticeShown) return;
+  session.JournalNoticeShown = true;
+  ShowNote(session.screen, " Journal ",
+           {"The change journal cannot be written: " + cause,
+            "Your changes are saved in the user files, but not journaled. This is told once."});
 }
 
 }  // namespace
@@ -72,9 +87,11 @@ void BrowseLoop(Session& session) {
     ShowClock(screen);
     if (session.CurrentRecord != session.LastShown) {
       session.LastShown = session.CurrentRecord;
+      session.store.Actor = "link repair";
       LoadCurrentRecord(session);
       ShowRecord(session);
     }
+    TellJournalFailure(session);
     ChooseKeyBar(screen);
     if (std::optional<uint16_t> code = screen.console.PollKey()) {
       // The BBS may have appended users since the last pass: the keys reach them.
@@ -83,7 +100,9 @@ void BrowseLoop(Session& session) {
       continue;
     }
     // Saves are read back while the screen is idle; the wait wakes for the next one due.
+    session.store.Actor = "write again";
     RunDueWriteChecks(session);
+    TellJournalFailure(session);
     if (session.CurrentRecord != session.LastShown) continue;
     SleepUntilEvent(screen, NextWriteCheckDue(session));
   }

@@ -181,6 +181,8 @@ void StartUp(Session& session, const std::string& wren, const std::vector<std::s
   OpenUserFile(session, session.store.UsersFile, "USERS.BBS", UserRecord::kSize);
   OpenUserFile(session, session.store.ExtraFile, "WUSERS.BBS", ExtraUserRecord::kSize);
   OpenUserFile(session, session.store.LastReadFile, "LASTREAD.BBS", LastReadRecord::kSize);
+  session.store.Journal = JournalFor(session.store.SystemDir, session.store.UsersFile.Path());
+  session.store.Journal.Now = [&clock = screen.clock] { return IsoLocalTime(clock.Now()); };
 
   const uint32_t onDisk = UsersOnDisk(session);
   session.ScreenPage = 1;
@@ -196,6 +198,7 @@ void StartUp(Session& session, const std::string& wren, const std::vector<std::s
   ShowClock(screen);
   ShowFileHolders(session);
 
+  session.store.Actor = "first user at start-up";
   if (session.RecordCount == 0) {
     if (AddNewUser(session)) EditRecord(session);
     if (session.RecordCount == 0) {

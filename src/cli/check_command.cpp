@@ -319,6 +319,7 @@ void WriteRepairs(CheckState& state, CliContext& context, WriteVerifier& verifie
                    store.UsersFile.Path());
     verifier.Add(store.UsersFile.Path(), n, std::move(changed), state.Users[n].Bytes);
   }
+  WarnJournalFailure(store, context);
   if (!state.IndexEntriesToWrite.empty()) {
     RecordFile index = OpenForWriting(files, "NAMEIDX.BBS", NameIndexEntry::kSize);
     for (uint32_t n : state.IndexEntriesToWrite) {

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -14,8 +16,9 @@
 namespace vuvi::cli {
 namespace {
 
-constexpr const char* kCommands[] = {"list",   "show",   "check",  "export",   "import", "add",
-                                     "rename", "passwd", "delete", "undelete", "set",    "purge"};
+constexpr const char* kCommands[] = {"list", "show",   "check",   "export", "import",
+                                     "add",  "rename", "passwd",  "delete", "undelete",
+                                     "set",  "purge",  "history", "undo",   "backup"};
 
 const char* const kFooter =
     "Environment:\n"
@@ -29,7 +32,7 @@ const char* const kFooter =
     "Exit codes:\n"
     "  0    done (check: no findings; check --fix: none left after its repairs)\n"
     "  1    check: findings remain; import and the admin subcommands: refused, nothing\n"
-    "       written; no such user\n"
+    "       written; no such user; undo: a field changed since was left\n"
     "  2    wrong usage (an unknown word or option), a file that cannot be read or written,\n"
     "       or output that cannot be written (stdout full or closed)\n"
     "  6    --verify: a written field held another value when read back (another program\n"
@@ -55,6 +58,10 @@ struct Parsed {
   PurgeOptions Purge;
   std::string AddSecurity;
   std::string ConfigDir;
+  HistoryOptions History;
+  UndoOptions Undo;
+  BackupOptions Backup;
+  bool NoJournal = false;
 };
 
 void ConfigureAdmin(CLI::App& app, Parsed& parsed) {
@@ -113,7 +120,51 @@ void ConfigureAdmin(CLI::App& app, Parsed& parsed) {
       ->option_text("N")
       ->check(CLI::Range(0, 65536));
   purge->add_flag("--apply", parsed.Purge.Apply, "write the changes");
-  for (CLI::App* sub : {add, rename, passwd, del, undel, set, purge}) sub->footer(kFooter);
+  for (CLI::App* sub : {add, rename, passwd, del, undel, set, purge}) {
+    sub->add_flag("--no-journal", parsed.NoJournal, "write without the change journal");
+    sub->footer(kFooter);
+  }
+}
+
+// YYYY-MM-DD, as the journal's times begin.
+std::string CheckIsoDate(const std::string& text) {
+  const bool form = text.size() == 10 && text[4] == '-' && text[7] == '-' &&
+                    std::all_of(text.begin(), text.end(), [](char c) {
+                      return c == '-' || std::isdigit(static_cast<unsigned char>(c));
+                    });
+  return form ? "" : "expects a date YYYY-MM-DD";
+}
+
+void ConfigureJournal(CLI::App& app, Parsed& parsed) {
+  CLI::App* history = app.add_subcommand(
+      "history", "the change journal's entries, newest first: who changed which field when");
+  history->add_option("USER", parsed.History.User,
+                      "only this user: record number, or name (case does not matter)");
+  history->add_option("--since", parsed.History.Since, "only entries from this day on")
+      ->option_text("YYYY-MM-DD")
+      ->check(CLI::Validator(CheckIsoDate, "DATE"));
+  history->add_option("--format", parsed.History.Format, "table (default) or json")
+      ->check(CLI::IsMember({"table", "json"}));
+
+  CLI::App* undo = app.add_subcommand(
+      "undo", "put back the old values of the fields journal entries changed; writes with --apply");
+  undo->add_option("ID", parsed.Undo.Ids, "journal entry ids (see history)")->required();
+  CLI::Option* apply = undo->add_flag("--apply", parsed.Undo.Apply, "write the old values");
+  undo->add_flag("--force", parsed.Undo.Force, "also put back fields changed again since");
+  undo->add_flag("--no-journal", parsed.NoJournal, "write without the change journal")
+      ->needs(apply);
+
+  CLI::App* backup = app.add_subcommand(
+      "backup",
+      "copy the user files, SYSINFO.BBS and the journal into a new time-stamped directory");
+  backup->add_option("DIR", parsed.Backup.Dir,
+                     "where the backup directory is made (default: beside the system directory)");
+  backup
+      ->add_option("--keep", parsed.Backup.Keep,
+                   "then remove the oldest backups made by this command beyond N")
+      ->option_text("N")
+      ->check(CLI::Range(1, 100000));
+  for (CLI::App* sub : {history, undo, backup}) sub->footer(kFooter);
 }
 
 void Configure(CLI::App& app, Parsed& parsed) {
@@ -165,6 +216,8 @@ void Configure(CLI::App& app, Parsed& parsed) {
       ->option_text("SECONDS")
       ->check(CLI::Range(0, 3600))
       ->needs(fix);
+  check->add_flag("--no-journal", parsed.NoJournal, "with --fix: write without the change journal")
+      ->needs(fix);
 
   CLI::App* exporter = app.add_subcommand(
       "export", "every user with every field, the passwords too: a backup, keep it safe");
@@ -185,13 +238,22 @@ void Configure(CLI::App& app, Parsed& parsed) {
       ->option_text("SECONDS")
       ->check(CLI::Range(0, 3600))
       ->needs(apply);
+  importer
+      ->add_flag("--no-journal", parsed.NoJournal, "with --apply: write without the change journal")
+      ->needs(apply);
 
   for (CLI::App* sub : {list, show, check, exporter, importer}) sub->footer(kFooter);
   ConfigureAdmin(app, parsed);
+  ConfigureJournal(app, parsed);
   for (CLI::App* sub : app.get_subcommands({})) sub->fallthrough();
 }
 
 int Dispatch(const CLI::App& app, Parsed& parsed, CliContext& context) {
+  context.NoJournal = parsed.NoJournal;
+  if (context.Actor.empty()) context.Actor = app.get_subcommands().front()->get_name();
+  if (app.got_subcommand("history")) return ShowHistory(context, parsed.History);
+  if (app.got_subcommand("undo")) return UndoEntries(context, parsed.Undo);
+  if (app.got_subcommand("backup")) return BackupFiles(context, parsed.Backup);
   if (app.got_subcommand("list")) {
     parsed.List.Selection = parsed.ListAll       ? ListSelection::All
                             : parsed.ListDeleted ? ListSelection::Deleted

@@ -30,6 +30,10 @@ struct CliContext {
   int AppendWaitMs = 500;
   // The clock of new users' call dates and of purge's "days ago"; null = the system's.
   Clock* Time = nullptr;
+  // What the change journal names as the writer: the subcommand, unless it names itself.
+  std::string Actor = std::string();
+  // --no-journal: records are written without the change journal.
+  bool NoJournal = false;
 };
 
 // A failure that ends the subcommand: written to stderr as "vuvivuda: <what>: <why>".

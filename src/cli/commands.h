@@ -2,6 +2,7 @@
 // The subcommands of the command line, each given its parsed options. They return the exit
 // code; failures that end them throw CliError.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -82,5 +83,29 @@ struct PurgeOptions {
   bool Apply = false;
 };
 int PurgeUsers(CliContext& context, const PurgeOptions& options);
+
+}  // namespace vuvi::cli
+
+namespace vuvi::cli {
+
+struct HistoryOptions {
+  std::string User;              // record number or name, UTF-8; empty = every entry
+  std::string Since;             // YYYY-MM-DD; empty = from the first entry
+  std::string Format = "table";  // table, json
+};
+int ShowHistory(CliContext& context, const HistoryOptions& options);
+
+struct UndoOptions {
+  std::vector<uint64_t> Ids;
+  bool Apply = false;
+  bool Force = false;  // also put back fields changed again since
+};
+int UndoEntries(CliContext& context, const UndoOptions& options);
+
+struct BackupOptions {
+  std::string Dir;  // where the backup directory is made; empty = beside the system directory
+  int Keep = 0;     // > 0: remove the oldest backups of this command beyond that many
+};
+int BackupFiles(CliContext& context, const BackupOptions& options);
 
 }  // namespace vuvi::cli

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "cli/text_codec.h"
+#include "data/field_values.h"
 #include "data/record_bytes.h"
 #include "platform/cp437.h"
 #include "platform/dates.h"
@@ -16,27 +17,11 @@ using Json = nlohmann::ordered_json;
 
 constexpr const char kFlagSets[4] = {'A', 'B', 'C', 'D'};
 
-std::string Hex(std::span<const uint8_t> bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text;
-  for (uint8_t b : bytes) {
-    text += kDigits[b >> 4];
-    text += kDigits[b & 15];
-  }
-  return text;
-}
-
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-std::string FlagText(uint8_t bits) {
-  std::string text;
-  for (int k = 0; k < 8; ++k) text += (bits & (1 << k)) ? 'X' : '-';
-  return text;
 }
 
 Json BitNames(uint32_t bits, std::span<const char* const> names) {
@@ -133,43 +118,11 @@ std::vector<std::string> Attrib2Names(uint16_t bits) {
 }
 
 Json EncodeField(const FieldSpan& field, std::span<const uint8_t> record) {
-  const size_t at = field.Offset;
-  switch (field.Type) {
-    case FieldType::Date:
-      return EncodeDate(CountedView(record, at, field.Size - 1u));
-    case FieldType::Text:
-    case FieldType::Time:
-      return Cp437ToUtf8(CountedView(record, at, field.Size - 1u));
-    case FieldType::Bits8:
-      return BitNames(record[at], field.BitNames);
-    case FieldType::Bits16:
-      return BitNames(GetU16(record, at), field.BitNames);
-    case FieldType::FlagSets: {
-      Json sets = Json::object();
-      for (int set = 0; set < 4; ++set)
-        sets[std::string(1, kFlagSets[set])] = FlagText(record[at + set]);
-      return sets;
-    }
-    case FieldType::UInt8:
-      return record[at];
-    case FieldType::UInt16:
-      return GetU16(record, at);
-    case FieldType::Int16:
-      return GetI16(record, at);
-    case FieldType::Int32:
-      return GetI32(record, at);
-    case FieldType::Letter:
-      return record[at] == 0 ? std::string()
-                             : Cp437ToUtf8(std::string(1, static_cast<char>(record[at])));
-    case FieldType::Colors: {
-      Json colors = Json::array();
-      for (size_t i = 0; i < field.Size; ++i) colors.push_back(record[at + i]);
-      return colors;
-    }
-    case FieldType::Spare:
-      return Hex(record.subspan(at, field.Size));
+  // Dates go out in ISO form where they are valid; every other kind as the journal shows it.
+  if (field.Type == FieldType::Date) {
+    return EncodeDate(CountedView(record, field.Offset, field.Size - 1u));
   }
-  return nullptr;
+  return FieldValue(field, record);
 }
 
 std::string DecodeField(const FieldSpan& field, const Json& value, std::span<uint8_t> record) {
@@ -287,24 +240,7 @@ std::string DecodeField(const FieldSpan& field, const Json& value, std::span<uin
 }
 
 std::string ValueText(const Json& value) {
-  if (value.is_string()) return value.get<std::string>();
-  if (value.is_array()) {
-    std::string text;
-    for (const Json& item : value) {
-      if (!text.empty()) text += item.is_string() ? ", " : " ";
-      text += ValueText(item);
-    }
-    return text;
-  }
-  if (value.is_object()) {
-    std::string text;
-    for (const auto& [key, item] : value.items()) {
-      if (!text.empty()) text += ' ';
-      text += key + " " + ValueText(item);
-    }
-    return text;
-  }
-  return value.dump();
+  return FieldValueText(value);
 }
 
 }  // namespace vuvi::cli

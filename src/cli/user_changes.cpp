@@ -231,6 +231,7 @@ int WriteChangePlan(CliContext& context, const UserFiles& files, ChangePlan& pla
                       user.ExtraMine);
     }
   }
+  WarnJournalFailure(store, context);
   if (verifySeconds >= 0) return verifier.Verify(context, verifySeconds);
   return kExitOk;
 }

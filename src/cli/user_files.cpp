@@ -9,6 +9,7 @@
 #include "data/user_store.h"
 #include "input/value_format.h"
 #include "platform/errors.h"
+#include "platform/shared_log.h"
 #include "platform/text.h"
 
 namespace vuvi::cli {
@@ -125,7 +126,24 @@ UserStore OpenStore(const UserFiles& files, const CliContext& context, bool user
   store.LockWaitMs = context.LockWaitMs;
   if (users) store.UsersFile = OpenForWriting(files, "USERS.BBS", UserRecord::kSize);
   if (extras) store.ExtraFile = OpenForWriting(files, "WUSERS.BBS", ExtraUserRecord::kSize);
+  store.Actor = context.Actor;
+  if (!context.NoJournal && (users || extras)) {
+    store.Journal = JournalFor(files.SystemDir, ResolvePath(files.SystemDir, "USERS.BBS"));
+    if (const int err = store.Journal.Check(); err != 0) {
+      throw CliError(store.Journal.Path,
+                     "the change journal cannot be written (" + ErrnoText(err) +
+                         "); nothing was written (--no-journal writes without it)",
+                     kExitCannotRead);
+    }
+  }
   return store;
+}
+
+void WarnJournalFailure(UserStore& store, CliContext& context) {
+  if (!store.JournalFailure) return;
+  context.Err << "vuvivuda: the change journal could not be written: " << *store.JournalFailure
+              << "; the records were written\n";
+  store.JournalFailure.reset();
 }
 
 RecordFile OpenForWriting(const UserFiles& files, const std::string& name, uint32_t recordSize) {

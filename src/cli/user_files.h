@@ -45,8 +45,13 @@ UserFiles ReadUserFiles(const CliContext& context, bool withNameIndex);
 void ThrowIfRefused(const StoreWrite& write, const std::string& path);
 
 // The user store over the directory's files for the subcommands that write records: USERS.BBS
-// and WUSERS.BBS opened for writing as asked (existing files only).
+// and WUSERS.BBS opened for writing as asked (existing files only), journaling as
+// context.Actor. A store that writes refuses (CliError) when the change journal cannot be
+// written, unless context.NoJournal.
 UserStore OpenStore(const UserFiles& files, const CliContext& context, bool users, bool extras);
+
+// Warns on stderr when the store's journal could not be written (the records were).
+void WarnJournalFailure(UserStore& store, CliContext& context);
 
 // Opens a user file of the directory for writing records (existing files only).
 RecordFile OpenForWriting(const UserFiles& files, const std::string& name, uint32_t recordSize);

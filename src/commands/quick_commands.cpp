@@ -64,6 +64,9 @@ void RedrawOnPageOne(Session& session, int field) {
 void SaveSystemTotals(Session& session) {
   const MergedWrite write = WriteSystemInfo(session.store.SystemDir, session.SysInfo,
                                             session.StoredSysInfo, session.store.LockWaitMs);
+  if (!write.Before.empty()) {
+    session.store.JournalWrite("SYSINFO.BBS", 0, write.Before, session.SysInfo.Bytes);
+  }
   std::vector<std::string> notes;
   switch (write.Refusal) {
     case WriteRefusal::FileGone:

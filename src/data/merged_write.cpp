@@ -84,10 +84,13 @@ MergedWrite WriteMergedRecord(RecordFile& file, uint32_t n, std::span<const Fiel
     result.Refusal = WriteRefusal::RecordMoved;
     return result;
   }
-  const std::vector<uint8_t> before = stored;
+  std::vector<uint8_t> before = stored;
   result.Merge = MergeRecord(layout, base, mine, stored);
   result.Unchanged = stored == before;
-  if (!result.Unchanged) file.Write(n, stored);
+  if (!result.Unchanged) {
+    file.Write(n, stored);
+    result.Before = std::move(before);
+  }
   adoptStored();
   return result;
 }

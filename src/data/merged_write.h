@@ -39,6 +39,8 @@ struct MergedWrite {
   // The merged record equals what the file holds: nothing needed writing, and nothing was.
   bool Unchanged = false;
   MergeResult Merge;
+  // When bytes were written: the record as the file held it just before.
+  std::vector<uint8_t> Before;
   bool Written() const { return Refusal == WriteRefusal::None; }
 };
 

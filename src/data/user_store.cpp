@@ -89,7 +89,18 @@ StoreWrite UserStore::WriteRecord(bool users, uint32_t n, std::span<uint8_t> min
                                           SameUserRecord)
                       : WriteMergedRecord(ExtraFile, n, ExtraRecordLayout(), mine, base, LockWaitMs,
                                           SameExtraRecord);
+  if (!write.Write.Before.empty()) JournalWrite(write.FileName, n, write.Write.Before, mine);
   return write;
+}
+
+void UserStore::JournalWrite(const char* file, uint32_t n, std::span<const uint8_t> before,
+                             std::span<const uint8_t> after) {
+  if (!Journal.Kept()) return;
+  JournalEntry entry = DescribeWrite(file, n, before, after);
+  entry.Actor = Actor;
+  if (const int err = Journal.Append(entry); err != 0) {
+    JournalFailure = JournalFailureText(err, Journal.Path);
+  }
 }
 
 StoreWrite UserStore::SaveUser() {
@@ -153,6 +164,8 @@ AppendOutcome UserStore::AppendUser(const UserRecord& user, const ExtraUserRecor
   }
   number_ = static_cast<uint16_t>(users);
   MarkStored();
+  JournalWrite("WUSERS.BBS", extras, {}, Extra.Bytes);
+  JournalWrite("USERS.BBS", users, {}, User.Bytes);
   return AppendOutcome::Added;
 }
 
@@ -180,6 +193,8 @@ AppendOutcome UserStore::AppendExtra(const ExtraUserRecord& extra, StoreWrite& u
     User.SetExtraIndex(UserRecord::kNoExtra);
     Extra = ExtraUserRecord{};
     stored_extra_ = Extra;
+  } else {
+    JournalWrite("WUSERS.BBS", k, {}, added.Bytes);
   }
   return AppendOutcome::Added;
 }

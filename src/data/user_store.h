@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "data/change_journal.h"
 #include "data/extra_user_record.h"
 #include "data/link_check.h"
 #include "data/merged_write.h"
@@ -61,6 +62,18 @@ struct UserStore {
   // appending it before the link counts as broken (the front end's clock).
   std::function<void(int ms)> Pause;
   int AppendWaitMs = 500;
+
+  // Every write that changes a byte is journaled here (when a journal is kept), with Actor
+  // naming what wrote: the key or command of the editor, the command line's subcommand.
+  ChangeJournal Journal;
+  std::string Actor;
+  // Why the latest journal append failed, until the front end takes it. A failed append never
+  // undoes or fails the record write it describes.
+  std::optional<std::string> JournalFailure;
+  // Journals a write of record n of file (before empty: appended). Used by the store's own
+  // writes and by writers of other journaled files (SYSINFO.BBS).
+  void JournalWrite(const char* file, uint32_t n, std::span<const uint8_t> before,
+                    std::span<const uint8_t> after);
 
   uint16_t Number() const { return number_; }
   bool HasExtra() const { return User.ExtraIndex() != UserRecord::kNoExtra; }

@@ -73,6 +73,9 @@ struct Session {
   HelpFile Help;
   bool HelpAvailable = false;
   std::optional<std::vector<std::string>> HelpSearchDirs;
+
+  // The sysop has been told that the change journal cannot be written (told once a run).
+  bool JournalNoticeShown = false;
 };
 
 // Saves the current user / extra record through the store and tells the sysop what came of

@@ -69,3 +69,44 @@ void FixedClock::Advance(int64_t ms) {
 }
 
 }  // namespace vuvi
+
+#include <ctime>
+
+namespace vuvi {
+
+namespace {
+
+std::string IsoText(const std::tm& local) {
+  char text[40];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
+  std::string iso = text;
+  // strftime gives +0100; ISO 8601's extended form writes +01:00.
+  if (iso.size() < 5) return iso;
+  return iso.substr(0, iso.size() - 2) + ":" + iso.substr(iso.size() - 2);
+}
+
+}  // namespace
+
+std::string IsoLocalNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return IsoText(local);
+}
+
+std::string IsoLocalTime(const DateTime& time) {
+  std::tm local{};
+  local.tm_year = time.Year - 1900;
+  local.tm_mon = time.Month - 1;
+  local.tm_mday = time.Day;
+  local.tm_hour = time.Hour;
+  local.tm_min = time.Minute;
+  local.tm_sec = time.Second;
+  local.tm_isdst = -1;
+  // mktime finds the zone's offset at that time and fills tm_gmtoff for %z.
+  std::tm copy = local;
+  if (std::mktime(&copy) != static_cast<std::time_t>(-1)) local = copy;
+  return IsoText(local);
+}
+
+}  // namespace vuvi

@@ -52,3 +52,14 @@ class FixedClock : public Clock {
 };
 
 }  // namespace vuvi
+
+#include <string>
+
+namespace vuvi {
+
+// The wall clock's local time now as ISO 8601 with its offset: 2026-03-04T17:05:09+01:00.
+std::string IsoLocalNow();
+// A local date and time (a Clock's) the same way, with the local zone's offset at that time.
+std::string IsoLocalTime(const DateTime& time);
+
+}  // namespace vuvi

@@ -136,3 +136,39 @@ void AppendUtf8(std::string& out, char32_t c) {
 }
 
 }  // namespace vuvi
+
+namespace vuvi {
+
+std::string Utf8ToCp437Shown(std::string_view utf8) {
+  std::string out;
+  size_t i = 0;
+  while (i < utf8.size()) {
+    const auto lead = static_cast<uint8_t>(utf8[i]);
+    const int length = lead < 0x80         ? 1
+                       : (lead >> 5) == 6  ? 2
+                       : (lead >> 4) == 14 ? 3
+                       : (lead >> 3) == 30 ? 4
+                                           : 0;
+    char32_t c = length == 1   ? lead
+                 : length == 2 ? lead & 0x1F
+                 : length == 3 ? lead & 0x0F
+                               : lead & 0x07;
+    bool valid = length > 0 && i + static_cast<size_t>(length) <= utf8.size();
+    for (int k = 1; valid && k < length; ++k) {
+      const auto next = static_cast<uint8_t>(utf8[i + static_cast<size_t>(k)]);
+      valid = (next & 0xC0) == 0x80;
+      c = (c << 6) | (next & 0x3F);
+    }
+    if (!valid) {
+      out += '?';
+      ++i;
+      continue;
+    }
+    const std::optional<uint8_t> byte = UnicodeToCp437(c);
+    out += byte && *byte >= 0x20 ? static_cast<char>(*byte) : '?';
+    i += static_cast<size_t>(length);
+  }
+  return out;
+}
+
+}  // namespace vuvi

@@ -26,3 +26,11 @@ std::string Cp437ToUtf8(std::string_view text);
 void AppendUtf8(std::string& out, char32_t character);
 
 }  // namespace vuvi
+
+namespace vuvi {
+
+// UTF-8 text as code page 437 for the screen: a character outside code page 437, or a byte that
+// is no valid UTF-8, shows as '?'.
+std::string Utf8ToCp437Shown(std::string_view utf8);
+
+}  // namespace vuvi

@@ -18,7 +18,7 @@ constexpr uint16_t End = 0x4F00, Down = 0x5000, PgDn = 0x5100, Ins = 0x5200, Del
 constexpr uint16_t CtrlLeft = 0x7300, CtrlRight = 0x7400, CtrlEnd = 0x7500, CtrlPgDn = 0x7600;
 constexpr uint16_t CtrlHome = 0x7700, CtrlPgUp = 0x8400;
 constexpr uint16_t AltA = 0x1E00, AltS = 0x1F00, AltD = 0x2000, AltF = 0x2100, AltX = 0x2D00;
-constexpr uint16_t AltB = 0x3000;
+constexpr uint16_t AltB = 0x3000, AltH = 0x2300;
 
 // A character of pasted text: Pasted | the character (20h-FFh). Its high byte is no scan code
 // and its low byte is never a key of its own, so pasted text cannot act as Enter, Esc, an

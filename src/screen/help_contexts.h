@@ -23,5 +23,6 @@ constexpr uint16_t kAttributes = 67;  // by item and page
 constexpr uint16_t kExtraRecord = 68;
 constexpr uint16_t kResultList = 69;
 constexpr uint16_t kSystemTotals = 72;  // by item
+constexpr uint16_t kHistory = 82;
 
 }  // namespace vuvi::help

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "data/change_journal.h"
 #include "fault/fault_injection.h"
 #include "platform/errors.h"
 #include "platform/key_codes.h"
@@ -201,6 +202,86 @@ std::vector<Fault> FaultsOf(Call call) {
   return {};
 }
 
+// Every line of the journal is a whole entry, and the last entry of each record holds what
+// the record holds now: a failed write is never journaled as made.
+void ExpectTruthfulJournal(const FileMap& after) {
+  const std::vector<uint8_t>& bytes = after.at(kJournalName);
+  std::map<std::pair<std::string, uint32_t>, std::vector<uint8_t>> last;
+  std::string text(bytes.begin(), bytes.end());
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find('\n', start);
+    ASSERT_NE(end, std::string::npos) << "the journal ends in a part of a line";
+    std::string why;
+    const auto entry = ParseEntry(std::string_view(text).substr(start, end - start), why);
+    ASSERT_TRUE(entry.has_value()) << "a journal line is no whole entry: " << why;
+    last[{entry->File, entry->Record}] = entry->After;
+    start = end + 1;
+  }
+  for (const auto& [where, record] : last) {
+    if (!after.count(where.first)) continue;
+    const std::vector<uint8_t>& file = after.at(where.first);
+    const size_t at = static_cast<size_t>(where.second) * record.size();
+    ASSERT_LE(at + record.size(), file.size());
+    EXPECT_TRUE(
+        std::equal(record.begin(), record.end(), file.begin() + static_cast<std::ptrdiff_t>(at)))
+        << where.first << " record " << where.second << " is not what its last entry wrote";
+  }
+}
+
+// The fault-free run journals each record it changed exactly once, with the record's bytes
+// before (none for an appended record) and after, and journals no other record.
+void ExpectOneEntryPerChangedRecord(const ScenarioRun& clean) {
+  std::map<std::pair<std::string, uint32_t>, std::vector<JournalEntry>> entries;
+  if (clean.After.count(kJournalName)) {
+    const std::vector<uint8_t>& bytes = clean.After.at(kJournalName);
+    const std::string text(bytes.begin(), bytes.end());
+    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+      std::string why;
+      auto entry = ParseEntry(std::string_view(text).substr(start, end - start), why);
+      ASSERT_TRUE(entry.has_value()) << why;
+      entries[{entry->File, entry->Record}].push_back(std::move(*entry));
+    }
+  }
+  for (const char* name : {"USERS.BBS", "WUSERS.BBS", "SYSINFO.BBS"}) {
+    const size_t size = RecordSizeOf(name);
+    const auto old = clean.Before.count(name) ? clean.Before.at(name) : std::vector<uint8_t>{};
+    const auto now = clean.After.count(name) ? clean.After.at(name) : std::vector<uint8_t>{};
+    for (size_t at = 0; at + size <= now.size(); at += size) {
+      const auto record = static_cast<uint32_t>(at / size);
+      const std::vector<uint8_t> after(now.begin() + static_cast<std::ptrdiff_t>(at),
+                                       now.begin() + static_cast<std::ptrdiff_t>(at + size));
+      // A record the file held only in part (a short SYSINFO.BBS) was completed with zeros.
+      std::vector<uint8_t> before(size, 0);
+      const bool existed = at < old.size();
+      if (existed) {
+        std::copy(old.begin() + static_cast<std::ptrdiff_t>(at),
+                  old.begin() + static_cast<std::ptrdiff_t>(std::min(at + size, old.size())),
+                  before.begin());
+      }
+      const auto found = entries.find({name, record});
+      if (existed && before == after) {
+        EXPECT_TRUE(found == entries.end())
+            << name << " record " << record << " is journaled but holds what it held";
+        continue;
+      }
+      ASSERT_TRUE(found != entries.end()) << name << " record " << record << " is not journaled";
+      ASSERT_EQ(found->second.size(), 1u) << name << " record " << record;
+      const JournalEntry& entry = found->second.front();
+      EXPECT_EQ(entry.After, after) << name << " record " << record;
+      const bool appended = !existed && name != std::string("SYSINFO.BBS");
+      if (appended) {
+        EXPECT_TRUE(entry.Appended()) << name << " record " << record;
+      } else {
+        EXPECT_EQ(entry.Before, before) << name << " record " << record;
+      }
+      EXPECT_FALSE(entry.Changes.empty());
+      EXPECT_FALSE(entry.Actor.empty());
+    }
+  }
+}
+
 void CheckFaultedRun(const ScenarioRun& clean, const ScenarioRun& run, const Plan& plan) {
   ASSERT_TRUE(run.Outcome.has_value()) << "the run waited for keys its script did not have";
   ASSERT_TRUE(faults::Fired());
@@ -208,6 +289,10 @@ void CheckFaultedRun(const ScenarioRun& clean, const ScenarioRun& run, const Pla
   const bool sameEnd = outcome.ExitCode == clean.Outcome->ExitCode &&
                        outcome.LeaveLines == clean.Outcome->LeaveLines;
   for (const auto& [name, bytes] : run.After) {
+    if (name == kJournalName) {
+      ExpectTruthfulJournal(run.After);
+      continue;
+    }
     const auto old = run.Before.count(name) ? run.Before.at(name) : std::vector<uint8_t>{};
     const auto fresh = clean.After.count(name) ? clean.After.at(name) : std::vector<uint8_t>{};
     ExpectOldOrNew(name, old, fresh, bytes);
@@ -248,6 +333,7 @@ TEST_P(WritePathFaults, EachFaultAtEachFileCall) {
   ASSERT_TRUE(clean.Outcome.has_value());
   ASSERT_EQ(clean.Outcome->ExitCode, 0);
   ASSERT_NE(clean.After, clean.Before) << "the scenario writes nothing";
+  ExpectOneEntryPerChangedRecord(clean);
   int runs = 0;
   for (int c = 0; c < 5; ++c) {
     const auto call = static_cast<Call>(c);

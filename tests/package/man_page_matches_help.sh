@@ -9,7 +9,7 @@ set -euo pipefail
 program="${1:?usage: man_page_matches_help.sh PROGRAM MANUAL_PAGE}"
 manual="${2:?usage: man_page_matches_help.sh PROGRAM MANUAL_PAGE}"
 
-subcommands=(list show check export import add rename passwd delete undelete set purge)
+subcommands=(list show check export import add rename passwd delete undelete set purge history undo backup)
 help_text="$("$program" --help)"
 for sub in "${subcommands[@]}"; do
   grep -qF "$sub" <<<"$help_text" || { echo "--help does not name the subcommand $sub" >&2; exit 1; }
