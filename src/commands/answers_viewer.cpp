@@ -16,7 +16,6 @@ namespace vuvi {
 namespace {
 
 constexpr uint8_t kPopupAttr = 0x70;
-constexpr uint8_t kFieldAttr = 0x0E;
 constexpr int kMaxFileNameLength = 79;
 constexpr std::string_view kDefaultAnswerFile = "NEWUSER.ASW";
 
@@ -102,10 +101,11 @@ void AskAnswerFile(Session& session) {
   Screen& screen = session.screen;
   OpenTextPopup(screen, 5, 3, 75, 6, " .ASW file name ", 0x71, kPopupAttr, kPopupAttr);
   WriteText(screen, "Enter *.ASW file path and name : ");
-  session.input.EditAttr = kPopupAttr;
-  const std::string fileName =
-      EditLine(screen, session.input, 34, 1, kMaxFileNameLength, 35, 0x00, "");
-  session.input.EditAttr = kFieldAttr;
+  std::string fileName;
+  {
+    const ScopedSetting<uint8_t> popupColour(session.input.EditAttr, kPopupAttr);
+    fileName = EditLine(screen, session.input, 34, 1, kMaxFileNameLength, 35, 0x00, "");
+  }
   ClosePopup(screen);
   if (session.input.EditExit == kExitEsc || fileName.empty()) return;
   ShowAnswers(session, session.store.User.NameView(), fileName);

@@ -38,10 +38,8 @@ void OpenPromptPopup(Screen& screen, int x2, std::string_view title, std::string
 
 // The line editor of the popups: 5 characters at the given interior column of row 1.
 std::string EditPopupLine(Session& session, int column, std::string_view initial) {
-  session.input.EditAttr = kPopupAttr;
-  std::string text = EditLine(session.screen, session.input, column, 1, 5, 5, kArrowAttr, initial);
-  session.input.EditAttr = kFieldAttr;
-  return text;
+  const ScopedSetting<uint8_t> popupColour(session.input.EditAttr, kPopupAttr);
+  return EditLine(session.screen, session.input, column, 1, 5, 5, kArrowAttr, initial);
 }
 
 // A security level is taken only from a text of plain decimal digits.
@@ -110,10 +108,11 @@ void JumpToRecord(Session& session, char digit) {
   Screen& screen = session.screen;
   OpenPromptPopup(screen, 46, " Jump To ", "Enter User Pointer:");
   // Overwrite mode keeps the digit already in the field and appends what is typed next.
-  const bool insertMode = session.input.InsertMode;
-  session.input.InsertMode = false;
-  const std::string text = EditPopupLine(session, 21, std::string(1, digit));
-  session.input.InsertMode = insertMode;
+  std::string text;
+  {
+    const ScopedSetting<bool> overwrite(session.input.InsertMode, false);
+    text = EditPopupLine(session, 21, std::string(1, digit));
+  }
   if (session.input.EditExit != kExitEsc) {
     std::optional<int32_t> number = ReadNumber(text);
     // Record numbers are 16-bit: past 65535 a number would name another record.

@@ -42,6 +42,21 @@ class ClickPlaces {
   std::function<bool(int, int)> saved_;
 };
 
+// Gives one setting of the field input (the edit colour, insert mode …) another value for as
+// long as it lives, then puts back the value it had.
+template <typename T>
+class ScopedSetting {
+ public:
+  ScopedSetting(T& setting, T value) : setting_(setting), saved_(std::exchange(setting, value)) {}
+  ~ScopedSetting() { setting_ = saved_; }
+  ScopedSetting(const ScopedSetting&) = delete;
+  ScopedSetting& operator=(const ScopedSetting&) = delete;
+
+ private:
+  T& setting_;
+  T saved_;
+};
+
 // Start-up: NormalCursor := the shape found at start-up; InsertCursor := 0407h on a colour
 // screen, else 070Ch.
 void InitFieldInput(Screen& screen);

@@ -42,7 +42,6 @@ constexpr int kScanBlockRecords = 10;
 constexpr uint32_t kMaxUserRecords = 0xFFFF;
 
 constexpr uint8_t kPopupAttr = 0x70;
-constexpr uint8_t kFieldAttr = 0x0E;
 
 // One sort item: the sort key, the city shown beside it and the user's record number.
 struct SearchHit {
@@ -262,9 +261,10 @@ void SearchUsers(Session& session) {
   OpenTextPopup(screen, 5, 3, 75, 6, " Search User ", 0x71, 0x70, kPopupAttr);
   WriteText(screen, EntryPrompt(run.Field));
 
-  session.input.EditAttr = kPopupAttr;
-  run.Text = EditLine(screen, session.input, 35, 1, 35, 35, 0, "");
-  session.input.EditAttr = kFieldAttr;
+  {
+    const ScopedSetting<uint8_t> popupColour(session.input.EditAttr, kPopupAttr);
+    run.Text = EditLine(screen, session.input, 35, 1, 35, 35, 0, "");
+  }
   if (session.input.EditExit == kExitEsc) {
     ClosePopup(screen);
     return;
