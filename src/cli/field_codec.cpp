@@ -17,13 +17,6 @@ using Json = nlohmann::ordered_json;
 
 constexpr const char kFlagSets[4] = {'A', 'B', 'C', 'D'};
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 Json BitNames(uint32_t bits, std::span<const char* const> names) {
   Json list = Json::array();
   for (size_t k = 0; k < names.size(); ++k) {
@@ -109,11 +102,6 @@ std::optional<std::string> StoredDateOfIso(std::string_view iso) {
 
 std::vector<std::string> AttribNames(uint8_t bits) {
   return BitNames(bits, FindField(UserRecordLayout(), "Attrib")->BitNames)
-      .get<std::vector<std::string>>();
-}
-
-std::vector<std::string> Attrib2Names(uint16_t bits) {
-  return BitNames(bits, FindField(ExtraRecordLayout(), "Attrib2")->BitNames)
       .get<std::vector<std::string>>();
 }
 
@@ -226,12 +214,8 @@ std::string DecodeField(const FieldSpan& field, const Json& value, std::span<uin
       if (!value.is_string()) return expects;
       const std::string digits = value.get<std::string>();
       if (digits.size() != field.Size * 2u) return expects;
-      std::vector<uint8_t> bytes;
-      for (size_t i = 0; i < digits.size(); i += 2) {
-        const int high = HexDigit(digits[i]), low = HexDigit(digits[i + 1]);
-        if (high < 0 || low < 0) return expects;
-        bytes.push_back(static_cast<uint8_t>(high * 16 + low));
-      }
+      std::vector<uint8_t> bytes(field.Size);
+      if (!ParseHex(digits, bytes)) return expects;
       std::copy(bytes.begin(), bytes.end(), record.begin() + static_cast<std::ptrdiff_t>(at));
       return "";
     }

@@ -30,8 +30,7 @@ std::optional<std::string> StoredDateOfIso(std::string_view iso);
 // The value as one line of text (UTF-8), for tables and change lists.
 std::string ValueText(const nlohmann::ordered_json& value);
 
-// Names of the set bits of Attrib / Attrib2 (unnamed bits as BitN).
+// Names of the set bits of Attrib (unnamed bits as BitN).
 std::vector<std::string> AttribNames(uint8_t bits);
-std::vector<std::string> Attrib2Names(uint16_t bits);
 
 }  // namespace vuvi::cli
