@@ -73,7 +73,7 @@ void BM_StartupToFirstFrame(benchmark::State& state) {
     vuvi::ScriptedConsole console;
     vuvi::FixedClock clock;
     vuvi::Session session(console, clock);
-    session.WorkDir = dir;
+    session.bbs.WorkDir = dir;
     try {
       // With no keys scripted the run stops at its first wait, right after the first frame.
       vuvi::RunEditor(session, dir, {"40000"});
@@ -93,7 +93,7 @@ void BM_StepToNextUserBytes(benchmark::State& state) {
     vuvi::ScriptedConsole console;
     vuvi::FixedClock clock;
     vuvi::Session session(console, clock);
-    session.WorkDir = dir;
+    session.bbs.WorkDir = dir;
     vuvi::Renderer renderer(vuvi::ColourMode::Ansi16), renderer_256(vuvi::ColourMode::Ansi256);
     console
         .Then([&] {
@@ -134,7 +134,7 @@ void BM_BrowseLoopIdleCpu(benchmark::State& state) {
     std::thread editor([&] {
       auto console = terminal.StartConsole();
       vuvi::Session session(*console, clock);
-      session.WorkDir = dir;
+      session.bbs.WorkDir = dir;
       vuvi::RunEditor(session, dir, {});
       console->Finish();
     });

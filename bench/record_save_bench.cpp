@@ -63,7 +63,7 @@ struct Editing {
     if (!session.store.UsersFile.Open(Files().Path(), UserRecord::kSize) ||
         !session.store.ExtraFile.Open(Files().ExtrasPath(), ExtraUserRecord::kSize))
       throw std::runtime_error("cannot open the user files");
-    session.CurrentRecord = n;
+    session.browse.CurrentRecord = n;
     if (!session.store.Load(n).Ok()) throw std::runtime_error("cannot load the user");
     session.store.User.SetCity("Oulu");
   }
@@ -89,7 +89,7 @@ void BM_PlainWrite(benchmark::State& state) {
   bool toggle = false;
   for (auto _ : state) {
     session.store.User.SetCity((toggle = !toggle) ? "Oulu" : "Turku");
-    session.store.UsersFile.Write(session.CurrentRecord, session.store.User.Bytes);
+    session.store.UsersFile.Write(session.browse.CurrentRecord, session.store.User.Bytes);
   }
 }
 BENCHMARK(BM_PlainWrite);

@@ -75,13 +75,13 @@ void SearchToList(benchmark::State& state, int field, const std::string& text) {
     FixedClock clock{DateTime{1992, 2, 3, 9, 5, 0, 0}};
     Session session{console, clock};
     InitScreen(session.screen);
-    session.WorkDir = files.Dir();
+    session.bbs.WorkDir = files.Dir();
     if (!session.store.UsersFile.Open(files.Dir() + "USERS.BBS", UserRecord::kSize) ||
         !session.store.ExtraFile.Open(files.Dir() + "WUSERS.BBS", ExtraUserRecord::kSize)) {
       state.SkipWithError("cannot open the user files");
       return;
     }
-    session.RecordCount = kUsers;
+    session.browse.RecordCount = kUsers;
 
     std::optional<std::chrono::steady_clock::time_point> enter;
     for (int i = 1; i < field; ++i) console.Key(key::Down);

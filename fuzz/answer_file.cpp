@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   InitScreen(session.screen);
   InitFieldInput(session.screen);
   session.store.SystemDir = dir.Path();
-  session.WorkDir = (options & 2) ? dir.Path() + "elsewhere/" : dir.Path();
+  session.bbs.WorkDir = (options & 2) ? dir.Path() + "elsewhere/" : dir.Path();
 
   console.Key(' ');
   try {

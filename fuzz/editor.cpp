@@ -268,7 +268,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Directory before = Snapshot(dir);
   FixedClock clock{DateTime{1992, 2, 3, 9, 5, 0, 0}};
   Session session(console, clock);
-  session.WorkDir = dir.Path();
+  session.bbs.WorkDir = dir.Path();
   session.store.LockWaitMs = 0;
   std::optional<RunOutcome> outcome;
   try {

@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   InitScreen(session.screen);
   InitFieldInput(session.screen);
   session.store.SystemDir = dir.Path();
-  session.WorkDir = dir.Path();
+  session.bbs.WorkDir = dir.Path();
 
   const bool found = InNameList(session, name, "TRASHCAN.CTL");
   FUZZ_CHECK(found == (exists && ModelFinds(list, name)));

@@ -41,7 +41,7 @@ void CheckNameIndex(const test::TempDir& dir, const std::vector<uint8_t>& before
     FUZZ_CHECK(!dir.Exists("NAMEIDX.BBS"));
     return;
   }
-  const size_t start = size_t{session.CurrentRecord} * NameIndexEntry::kSize;
+  const size_t start = size_t{session.browse.CurrentRecord} * NameIndexEntry::kSize;
   FUZZ_CHECK(after.size() == std::max(before.size(), start + NameIndexEntry::kSize));
   const NameIndexEntry entry = MakeNameIndexEntry(session.store.User, session.store.Extra);
   FUZZ_CHECK(std::equal(entry.Bytes.begin(), entry.Bytes.end(), after.begin() + start));
@@ -81,41 +81,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   InitScreen(session.screen);
   InitFieldInput(session.screen);
   session.store.SystemDir = dir.Path();
-  session.WorkDir = dir.Path();
+  session.bbs.WorkDir = dir.Path();
   session.store.LockWaitMs = 0;
   FUZZ_CHECK(session.store.UsersFile.Open(dir.File("USERS.BBS"), UserRecord::kSize));
   FUZZ_CHECK(session.store.ExtraFile.Open(dir.File("WUSERS.BBS"), ExtraUserRecord::kSize));
   FUZZ_CHECK(session.store.LastReadFile.Open(dir.File("LASTREAD.BBS"), LastReadRecord::kSize));
   const uint32_t count = session.store.UsersFile.Count();
-  session.RecordCount = static_cast<uint16_t>(count);
+  session.browse.RecordCount = static_cast<uint16_t>(count);
   // One past the last record too: the load must end with its message, not read garbage.
-  session.CurrentRecord = static_cast<uint16_t>(record % (count + 1));
+  session.browse.CurrentRecord = static_cast<uint16_t>(record % (count + 1));
 
   try {
     LoadCurrentRecord(session);
   } catch (const ProgramExit& exit) {
     FUZZ_CHECK(exit.Code == 0);
-    FUZZ_CHECK(session.CurrentRecord >= count);
+    FUZZ_CHECK(session.browse.CurrentRecord >= count);
     return 0;
   } catch (const ScriptExhausted&) {
     // A note waited for a key; nothing is left to check of this run.
     return 0;
   }
-  FUZZ_CHECK(session.CurrentRecord < count);
+  FUZZ_CHECK(session.browse.CurrentRecord < count);
   FUZZ_CHECK(session.screen.Popups.empty());
 
   const std::vector<uint8_t> usersNow = dir.Read("USERS.BBS");
   const std::vector<uint8_t> extrasNow = dir.Read("WUSERS.BBS");
   FUZZ_CHECK(usersNow.size() == users.size());
   FUZZ_CHECK(extrasNow.size() == extras.size());
-  FUZZ_CHECK(RecordOf<UserRecord>(usersNow, session.CurrentRecord).Bytes ==
+  FUZZ_CHECK(RecordOf<UserRecord>(usersNow, session.browse.CurrentRecord).Bytes ==
              session.store.User.Bytes);
   const int16_t link = session.store.User.ExtraIndex();
   if (link == -1) {
     FUZZ_CHECK(AllZero(session.store.Extra));
   } else {
     FUZZ_CHECK(link >= 0 && static_cast<size_t>(link) < extrasNow.size() / ExtraUserRecord::kSize);
-    FUZZ_CHECK(session.store.Extra.UserIndex() == static_cast<int16_t>(session.CurrentRecord));
+    FUZZ_CHECK(session.store.Extra.UserIndex() ==
+               static_cast<int16_t>(session.browse.CurrentRecord));
     FUZZ_CHECK(session.store.Extra.Name() == session.store.User.Name());
     FUZZ_CHECK(RecordOf<ExtraUserRecord>(extrasNow, static_cast<size_t>(link)).Bytes ==
                session.store.Extra.Bytes);
@@ -130,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   FUZZ_CHECK(session.screen.Popups.empty());
 
-  UpdateNameIndex(session.store.SystemDir, session.CurrentRecord, session.store.User,
+  UpdateNameIndex(session.store.SystemDir, session.browse.CurrentRecord, session.store.User,
                   session.store.Extra);
   CheckNameIndex(dir, nameIndex, indexExists, session);
   return 0;

@@ -247,8 +247,8 @@ int main(int argc, char** argv) {
   }
 
   vuvi::Session session(*console, clock);
-  if (!configDir.empty()) session.ConfigDir = vuvi::NormalizeDir(configDir);
-  if (newUserPassword) session.NewUserPassword = *newUserPassword;
+  if (!configDir.empty()) session.bbs.ConfigDir = vuvi::NormalizeDir(configDir);
+  if (newUserPassword) session.settings.NewUserPassword = *newUserPassword;
   vuvi::RunOutcome outcome;
   try {
     outcome = vuvi::RunEditor(session, wren ? wren : "", positional);

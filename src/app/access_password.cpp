@@ -28,7 +28,7 @@ void CheckAccessPassword(Session& session) {
 
   ResetWindow(screen);
   const std::string entry = EditLine(screen, session.input, 40, 11, 15, 15, 0x01, "");
-  if (UpperCase(entry) == UpperCase(session.WConfig.AccessPassword())) {
+  if (UpperCase(entry) == UpperCase(session.bbs.WConfig.AccessPassword())) {
     screen.Video = saved;
     return;
   }

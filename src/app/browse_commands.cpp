@@ -31,7 +31,7 @@ void Suspend(Session& session, uint16_t) {
 }
 
 void Quit(Session& session, uint16_t) {
-  session.QuitRequested = true;
+  session.browse.QuitRequested = true;
 }
 
 void Help(Session& session, uint16_t) {
@@ -73,35 +73,39 @@ void Jump(Session& session, uint16_t digit) {
 }
 
 void PageOne(Session& session, uint16_t) {
-  if (session.ScreenPage != 1) ShowScreenPage(session, 1);
+  if (session.browse.ScreenPage != 1) ShowScreenPage(session, 1);
 }
 
 void PageTwo(Session& session, uint16_t) {
-  if (session.ScreenPage != 2) ShowScreenPage(session, 2);
+  if (session.browse.ScreenPage != 2) ShowScreenPage(session, 2);
 }
 
 void First(Session& session, uint16_t) {
-  session.CurrentRecord = 0;
+  session.browse.CurrentRecord = 0;
 }
 
 void Last(Session& session, uint16_t) {
-  session.CurrentRecord = static_cast<uint16_t>(session.RecordCount - 1);
+  session.browse.CurrentRecord = static_cast<uint16_t>(session.browse.RecordCount - 1);
 }
 
 void Previous(Session& session, uint16_t) {
-  session.CurrentRecord = PreviousRecord(session.CurrentRecord, session.RecordCount);
+  session.browse.CurrentRecord =
+      PreviousRecord(session.browse.CurrentRecord, session.browse.RecordCount);
 }
 
 void Next(Session& session, uint16_t) {
-  session.CurrentRecord = NextRecord(session.CurrentRecord, session.RecordCount);
+  session.browse.CurrentRecord =
+      NextRecord(session.browse.CurrentRecord, session.browse.RecordCount);
 }
 
 void TenBack(Session& session, uint16_t) {
-  session.CurrentRecord = TenRecordsBack(session.CurrentRecord, session.RecordCount);
+  session.browse.CurrentRecord =
+      TenRecordsBack(session.browse.CurrentRecord, session.browse.RecordCount);
 }
 
 void TenOn(Session& session, uint16_t) {
-  session.CurrentRecord = TenRecordsOn(session.CurrentRecord, session.RecordCount);
+  session.browse.CurrentRecord =
+      TenRecordsOn(session.browse.CurrentRecord, session.browse.RecordCount);
 }
 
 template <void (*Command)(Session&)>

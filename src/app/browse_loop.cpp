@@ -81,12 +81,12 @@ void TellJournalFailure(Session& session) {
 
 void BrowseLoop(Session& session) {
   Screen& screen = session.screen;
-  session.QuitRequested = false;
-  while (!session.QuitRequested) {
+  session.browse.QuitRequested = false;
+  while (!session.browse.QuitRequested) {
     SetCursorShape(screen, kHiddenCursor);
     ShowClock(screen);
-    if (session.CurrentRecord != session.LastShown) {
-      session.LastShown = session.CurrentRecord;
+    if (session.browse.CurrentRecord != session.browse.LastShown) {
+      session.browse.LastShown = session.browse.CurrentRecord;
       session.store.Actor = "link repair";
       LoadCurrentRecord(session);
       ShowRecord(session);
@@ -103,7 +103,7 @@ void BrowseLoop(Session& session) {
     session.store.Actor = "write again";
     RunDueWriteChecks(session);
     TellJournalFailure(session);
-    if (session.CurrentRecord != session.LastShown) continue;
+    if (session.browse.CurrentRecord != session.browse.LastShown) continue;
     SleepUntilEvent(screen, NextWriteCheckDue(session));
   }
 }

@@ -65,19 +65,20 @@ void StartModules(Session& session) {
 }
 
 void ReadConfiguration(Session& session) {
-  const std::string& configDir = session.ConfigDir.empty() ? session.WorkDir : session.ConfigDir;
-  if (ReadMainConfig(configDir, session.Config)) {
-    session.NewUserSecurity = session.Config.NewUserSecurity();
-    session.NewUserCredit = session.Config.NewUserCredit();
-    session.NewUserFlags = session.Config.NewUserFlags();
+  const std::string& configDir =
+      session.bbs.ConfigDir.empty() ? session.bbs.WorkDir : session.bbs.ConfigDir;
+  if (ReadMainConfig(configDir, session.bbs.Config)) {
+    session.settings.NewUserSecurity = session.bbs.Config.NewUserSecurity();
+    session.settings.NewUserCredit = session.bbs.Config.NewUserCredit();
+    session.settings.NewUserFlags = session.bbs.Config.NewUserFlags();
   } else {
-    session.NewUserSecurity = 5;
-    session.NewUserCredit = 0;
-    session.NewUserFlags = {0, 0, 0, 0};
+    session.settings.NewUserSecurity = 5;
+    session.settings.NewUserCredit = 0;
+    session.settings.NewUserFlags = {0, 0, 0, 0};
   }
-  session.WConfig = ExtraConfig{};
-  if (ReadExtraConfig(configDir, session.WConfig)) {
-    session.store.DefaultColors = session.WConfig.DefaultColors();
+  session.bbs.WConfig = ExtraConfig{};
+  if (ReadExtraConfig(configDir, session.bbs.WConfig)) {
+    session.store.DefaultColors = session.bbs.WConfig.DefaultColors();
   } else {
     session.store.DefaultColors = kFallbackDefaultColors;
   }
@@ -158,19 +159,19 @@ void StartUp(Session& session, const std::string& wren, const std::vector<std::s
   screen.HelpHook = [&session] { ShowHelp(session); };
   screen.IdleHook = [&screen] { ShowClock(screen); };
 
-  session.SysInfo = SystemInfo{};
-  session.MsgInfo = MessageInfo{};
+  session.bbs.SysInfo = SystemInfo{};
+  session.bbs.MsgInfo = MessageInfo{};
   ReadSystemFiles(session, [&session] {
-    ReadSystemInfo(session.store.SystemDir, session.SysInfo);
-    ReadMessageInfo(session.store.SystemDir, session.MsgInfo);
+    ReadSystemInfo(session.store.SystemDir, session.bbs.SysInfo);
+    ReadMessageInfo(session.store.SystemDir, session.bbs.MsgInfo);
   });
-  session.StoredSysInfo = session.SysInfo;
+  session.bbs.StoredSysInfo = session.bbs.SysInfo;
   OpenHelpFile(session);
 
   screen.LastKeyBar = 0;
   ReadSystemFiles(session, [&session] { ReadConfiguration(session); });
 
-  if (!session.WConfig.AccessPassword().empty()) {
+  if (!session.bbs.WConfig.AccessPassword().empty()) {
     screen.PasswordMode = true;
     ResetWindow(screen);
     ClearWindow(screen);
@@ -185,23 +186,23 @@ void StartUp(Session& session, const std::string& wren, const std::vector<std::s
   session.store.Journal.Now = [&clock = screen.clock] { return IsoLocalTime(clock.Now()); };
 
   const uint32_t onDisk = UsersOnDisk(session);
-  session.ScreenPage = 1;
+  session.browse.ScreenPage = 1;
   ShowPage(screen, 1, onDisk);
   ShowKeyBar(screen, kKeyBarBrowse);
 
   // Record numbers are 16-bit: a larger file is shown up to its 65,535th record.
-  session.RecordCount = static_cast<uint16_t>(onDisk > 0xFFFF ? 0xFFFF : onDisk);
-  WriteAt(screen, 17, 1, 0x0F, IntToStr(session.RecordCount));
+  session.browse.RecordCount = static_cast<uint16_t>(onDisk > 0xFFFF ? 0xFFFF : onDisk);
+  WriteAt(screen, 17, 1, 0x0F, IntToStr(session.browse.RecordCount));
 
-  session.CurrentRecord = StartRecord(args, session.RecordCount);
-  session.LastShown = kNoRecordShown;
+  session.browse.CurrentRecord = StartRecord(args, session.browse.RecordCount);
+  session.browse.LastShown = kNoRecordShown;
   ShowClock(screen);
   ShowFileHolders(session);
 
   session.store.Actor = "first user at start-up";
-  if (session.RecordCount == 0) {
+  if (session.browse.RecordCount == 0) {
     if (AddNewUser(session)) EditRecord(session);
-    if (session.RecordCount == 0) {
+    if (session.browse.RecordCount == 0) {
       ResetWindow(screen);
       screen.TextAttr = 0x07;
       ClearWindow(screen);

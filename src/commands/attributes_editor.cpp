@@ -62,7 +62,7 @@ std::vector<AttributeItem> ItemsOf(const Session& session) {
     return {std::begin(kSharedItems), std::begin(kSharedItems) + kUserRecordItems};
   }
   std::vector<AttributeItem> items(std::begin(kSharedItems), std::end(kSharedItems));
-  if (session.ScreenPage == 2) {
+  if (session.browse.ScreenPage == 2) {
     items.insert(items.end(), std::begin(kPage2Items), std::end(kPage2Items));
   } else {
     items.insert(items.end(), std::begin(kPage1Items), std::end(kPage1Items));
@@ -170,7 +170,7 @@ void EditAttributes(Session& session) {
   const ClickPlaces clickable(
       input, [&itemAt](int column, int row) { return itemAt(column, row).has_value(); });
   while (answer == kAnswerCancel) {
-    session.CurrentField = static_cast<uint8_t>(current);
+    session.browse.CurrentField = static_cast<uint8_t>(current);
     const AttributeItem& item = items[current - 1];
     ShowArrows(screen, item.Row);
     const bool value = item.Bit == attrib::kDeleted && !item.InExtra

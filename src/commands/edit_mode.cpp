@@ -145,7 +145,7 @@ void EditRecord(Session& session, int startField) {
 
   ShowKeyBar(screen, kKeyBarEdit);
   int field = 1;
-  if (session.ScreenPage == 2) {
+  if (session.browse.ScreenPage == 2) {
     field = kFirstPageTwoField;
     // Should the first page 2 fields be passed over, the walk goes on forward.
     input.EditExit = kExitNext;
@@ -154,12 +154,12 @@ void EditRecord(Session& session, int startField) {
   // A click on another field of the page leaves the current one as Tab does and moves there.
   const ClickPlaces clickable(input, [&session](int column, int row) {
     const std::optional<int> clicked = EditFieldAt(session, column, row);
-    return clicked && *clicked != session.CurrentField;
+    return clicked && *clicked != session.browse.CurrentField;
   });
   screen.TextAttr = static_cast<uint8_t>((screen.TextAttr & 0xF0) | 0x0E);
 
   for (;;) {
-    session.CurrentField = static_cast<uint8_t>(field);
+    session.browse.CurrentField = static_cast<uint8_t>(field);
     ShowClock(screen);
     EditOneField(session, field);
 
@@ -179,7 +179,7 @@ void EditRecord(Session& session, int startField) {
         // Asked whether or not anything changed. The name index follows a saved user only.
         const SaveOutcome saved = FinishRecordEdit(session, true, true);
         if (saved.Written) {
-          UpdateNameIndex(session.store.SystemDir, session.CurrentRecord, session.store.User,
+          UpdateNameIndex(session.store.SystemDir, session.browse.CurrentRecord, session.store.User,
                           session.store.Extra);
         }
         if (saved.Answer != kAnswerCancel) {
@@ -192,14 +192,14 @@ void EditRecord(Session& session, int startField) {
         break;
       }
       case kExitPgUp:
-        if (session.ScreenPage == 2) {
+        if (session.browse.ScreenPage == 2) {
           field = 1;
           ShowScreenPage(session, 1);
           input.EditExit = kExitNext;
         }
         break;
       case kExitPgDn:
-        if (session.ScreenPage == 1) {
+        if (session.browse.ScreenPage == 1) {
           field = kFirstPageTwoField;
           ShowScreenPage(session, 2);
           input.EditExit = kExitNext;
@@ -213,7 +213,7 @@ void EditRecord(Session& session, int startField) {
     if (field > kEditFieldCount) field = 1;
 
     const int page = PageOfField(field);
-    if (page != session.ScreenPage) {
+    if (page != session.browse.ScreenPage) {
       ShowScreenPage(session, page);
       screen.LastClockMinute = 61;
       WriteAt(screen, 17, 1, 0x0F, IntToStr(static_cast<int32_t>(UsersOnDisk(session))));

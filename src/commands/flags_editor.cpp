@@ -53,7 +53,7 @@ void EditFlags(Session& session) {
   FieldInput& input = session.input;
   const std::array<uint8_t, kSetCount> copy = FlagsOf(session.store.User);
   screen.HelpContext = help::kFlags;
-  const uint8_t startPage = session.ScreenPage;
+  const uint8_t startPage = session.browse.ScreenPage;
   if (startPage == 2) ShowScreenPage(session, 1);
   ShowKeyBar(screen, kKeyBarEdit);
 
@@ -63,7 +63,7 @@ void EditFlags(Session& session) {
   const ClickPlaces clickable(
       input, [](int column, int row) { return FlagMarkAt(column, row).has_value(); });
   while (answer == kAnswerCancel) {
-    session.CurrentField = static_cast<uint8_t>(set);
+    session.browse.CurrentField = static_cast<uint8_t>(set);
     const int row = kFirstSetRow + set - 1;
     WriteAt(screen, kOpenColumn, row, 0x0F, "\x10");
     WriteAt(screen, kCloseColumn, row, 0x0F, "\x11");

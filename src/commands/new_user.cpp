@@ -63,18 +63,18 @@ bool AddNewUser(Session& session) {
   screen.HelpContext = help::kEditMode;
 
   NewUserDefaults defaults;
-  defaults.Security = session.NewUserSecurity;
-  defaults.Credit = session.NewUserCredit;
-  defaults.Flags = session.NewUserFlags;
+  defaults.Security = session.settings.NewUserSecurity;
+  defaults.Credit = session.settings.NewUserCredit;
+  defaults.Flags = session.settings.NewUserFlags;
   defaults.Colors = session.store.DefaultColors;
-  defaults.Password = session.NewUserPassword;
+  defaults.Password = session.settings.NewUserPassword;
   const NewUserRecords made = MakeNewUser(defaults, screen.clock);
 
   // The store appends at the counts the files have now (the BBS may have added users since
   // start-up). An append that fails ends the program with its run-time error, after what was
   // already appended is cut away again: nothing is shown as added that did not reach the files.
   if (session.store.AppendUser(made.User, made.Extra) != AppendOutcome::Added) return false;
-  session.CurrentRecord = session.store.Number();
+  session.browse.CurrentRecord = session.store.Number();
 
   RefreshRecordCount(session);
   ShowRecord(session);

@@ -54,16 +54,16 @@ std::optional<int32_t> SecurityFromText(std::string_view text) {
 
 // Draws a field of page 1 again after a one-key change; the other page shows it later.
 void RedrawOnPageOne(Session& session, int field) {
-  if (session.ScreenPage == 1) ShowField(session, EditField(field), 0x07);
+  if (session.browse.ScreenPage == 1) ShowField(session, EditField(field), 0x07);
 }
 
 // Writes the calls command's values into SYSINFO.BBS, merged with what the BBS wrote there
 // since it was read, and tells of a refused write or of fields both sides changed.
 void SaveSystemTotals(Session& session) {
-  const MergedWrite write = WriteSystemInfo(session.store.SystemDir, session.SysInfo,
-                                            session.StoredSysInfo, session.store.LockWaitMs);
+  const MergedWrite write = WriteSystemInfo(session.store.SystemDir, session.bbs.SysInfo,
+                                            session.bbs.StoredSysInfo, session.store.LockWaitMs);
   if (!write.Before.empty()) {
-    session.store.JournalWrite("SYSINFO.BBS", 0, write.Before, session.SysInfo.Bytes);
+    session.store.JournalWrite("SYSINFO.BBS", 0, write.Before, session.bbs.SysInfo.Bytes);
   }
   std::vector<std::string> notes;
   switch (write.Refusal) {
@@ -85,7 +85,7 @@ void SaveSystemTotals(Session& session) {
     AppendNameLines(notes, write.Merge.Overwritten);
   }
   // Totals the BBS wrote meanwhile are part of the record now: the page shows what is stored.
-  if (write.Merge.TookStored && session.ScreenPage == 2) ShowRecord(session);
+  if (write.Merge.TookStored && session.browse.ScreenPage == 2) ShowRecord(session);
   if (!notes.empty()) ShowNote(session.screen, write.Written() ? " Saved " : " Error! ", notes);
 }
 
@@ -118,7 +118,7 @@ void JumpToRecord(Session& session, char digit) {
     // Record numbers are 16-bit: past 65535 a number would name another record.
     const int64_t last = std::min<int64_t>(static_cast<int64_t>(UsersOnDisk(session)) - 1, 0xFFFF);
     if (number && *number >= 0 && *number <= last) {
-      session.CurrentRecord = static_cast<uint16_t>(*number);
+      session.browse.CurrentRecord = static_cast<uint16_t>(*number);
     }
   }
   ClosePopup(screen);
@@ -147,7 +147,7 @@ void EditSystemTotals(Session& session) {
   Screen& screen = session.screen;
   FieldInput& input = session.input;
 
-  const bool switchedPage = session.ScreenPage == 1;
+  const bool switchedPage = session.browse.ScreenPage == 1;
   if (switchedPage) ShowScreenPage(session, 2);
   ShowKeyBar(screen, kKeyBarEdit);
 
@@ -156,17 +156,17 @@ void EditSystemTotals(Session& session) {
   int item = 1;
   uint8_t answer = kAnswerCancel;
   while (answer == kAnswerCancel) {
-    session.CurrentField = static_cast<uint8_t>(item);
+    session.browse.CurrentField = static_cast<uint8_t>(item);
     // A value is stored only when the editor returns another one than it showed: a value
     // passed over keeps its bytes, and the merge keeps what the BBS wrote there meanwhile.
     if (item == 1) {
-      const int32_t shown = session.SysInfo.TotalCalls();
+      const int32_t shown = session.bbs.SysInfo.TotalCalls();
       const int32_t calls = EditLongNumber(screen, input, 0, kMaxTotalCalls, shown, 37, 19);
-      if (calls != shown) session.SysInfo.SetTotalCalls(calls);
+      if (calls != shown) session.bbs.SysInfo.SetTotalCalls(calls);
     } else {
-      const std::string shown = session.SysInfo.LastCaller();
+      const std::string shown = session.bbs.SysInfo.LastCaller();
       std::string caller = EditLine(screen, input, 37, 20, 35, 35, kFieldAttr, shown);
-      if (caller != shown) session.SysInfo.SetLastCaller(caller);
+      if (caller != shown) session.bbs.SysInfo.SetLastCaller(caller);
     }
     switch (input.EditExit) {
       case kExitEsc:

@@ -47,7 +47,7 @@ class RecordPainter {
 
   void TitleAndPanel() {
     const UserRecord& u = s_.store.User;
-    WriteAt(screen_, 11, 1, 0x0F, RightAligned(IntToStr(s_.CurrentRecord), 5));
+    WriteAt(screen_, 11, 1, 0x0F, RightAligned(IntToStr(s_.browse.CurrentRecord), 5));
     ShowDeletedMark(s_);
     const uint8_t rows3to8[] = {attrib::kAnsiGraphics,        attrib::kScreenClears,
                                 attrib::kMorePrompts,         attrib::kNoKill,
@@ -83,10 +83,10 @@ class RecordPainter {
       WriteAt(screen_, 37, row, 0x07, std::string(width, ' '));
       WriteAt(screen_, 37, row, 0x07, text);
     };
-    total(19, 10, IntToStr(s_.SysInfo.TotalCalls()));
-    total(20, 35, s_.SysInfo.LastCaller());
-    total(21, 5, IntToStr(s_.MsgInfo.TotalMsgs()));
-    total(22, 12, IntToStr(s_.MsgInfo.LowMsg()) + " - " + IntToStr(s_.MsgInfo.HighMsg()));
+    total(19, 10, IntToStr(s_.bbs.SysInfo.TotalCalls()));
+    total(20, 35, s_.bbs.SysInfo.LastCaller());
+    total(21, 5, IntToStr(s_.bbs.MsgInfo.TotalMsgs()));
+    total(22, 12, IntToStr(s_.bbs.MsgInfo.LowMsg()) + " - " + IntToStr(s_.bbs.MsgInfo.HighMsg()));
   }
 
  private:
@@ -124,7 +124,7 @@ std::string DaysLeftText(Clock& clock, std::string_view expireDate) {
 }
 
 void ShowScreenPage(Session& session, int page) {
-  session.ScreenPage = static_cast<uint8_t>(page);
+  session.browse.ScreenPage = static_cast<uint8_t>(page);
   ShowPage(session.screen, page, UsersOnDisk(session));
   ShowRecord(session);
 }
@@ -150,9 +150,9 @@ void ShowDaysLeft(Session& session) {
 void ShowRecord(Session& session) {
   RecordPainter painter(session);
   painter.TitleAndPanel();
-  if (session.ScreenPage == 1) {
+  if (session.browse.ScreenPage == 1) {
     painter.PageOne();
-  } else if (session.ScreenPage == 2) {
+  } else if (session.browse.ScreenPage == 2) {
     painter.PageTwo();
   }
 }

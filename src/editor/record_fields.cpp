@@ -181,7 +181,7 @@ const RecordField& EditField(int number) {
 }
 
 std::optional<int> EditFieldAt(const Session& session, int column, int row) {
-  for (const RecordField& field : PageFields(session.ScreenPage)) {
+  for (const RecordField& field : PageFields(session.browse.ScreenPage)) {
     if (field.Number == 0 || field.Row != row) continue;
     // The value's cells and the brackets round them.
     const int width = std::max(field.Width, field.EditWidth);

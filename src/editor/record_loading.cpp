@@ -58,11 +58,11 @@ void CloseRepairNotice(Screen& screen, bool fixed) {
 
 void RefreshRecordCount(Session& session) {
   const uint16_t count = session.store.ReachableUsers();
-  if (count == session.RecordCount) return;
-  const size_t oldWidth = IntToStr(session.RecordCount).size();
+  if (count == session.browse.RecordCount) return;
+  const size_t oldWidth = IntToStr(session.browse.RecordCount).size();
   std::string text = IntToStr(count);
   if (text.size() < oldWidth) text.append(oldWidth - text.size(), ' ');
-  session.RecordCount = count;
+  session.browse.RecordCount = count;
   WriteAt(session.screen, 17, 1, 0x0F, text);
 }
 
@@ -71,13 +71,13 @@ void LoadCurrentRecord(Session& session) {
   RefreshRecordCount(session);
   // A user the file no longer reaches (it was cut short) is not read: the last user is shown.
   const uint32_t onDisk = session.store.UsersOnDisk();
-  if (onDisk > 0 && session.CurrentRecord >= onDisk) {
-    ShowMissingUser(session, session.CurrentRecord);
-    session.CurrentRecord = static_cast<uint16_t>(onDisk - 1);
-    session.LastShown = session.CurrentRecord;
+  if (onDisk > 0 && session.browse.CurrentRecord >= onDisk) {
+    ShowMissingUser(session, session.browse.CurrentRecord);
+    session.browse.CurrentRecord = static_cast<uint16_t>(onDisk - 1);
+    session.browse.LastShown = session.browse.CurrentRecord;
   }
   bool repairing = false;
-  const LoadReport report = session.store.Load(session.CurrentRecord, [&] {
+  const LoadReport report = session.store.Load(session.browse.CurrentRecord, [&] {
     repairing = true;
     OpenRepairNotice(screen);
   });

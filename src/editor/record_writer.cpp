@@ -118,10 +118,10 @@ bool TryAgainAfterLock(Session& session, const StoreWrite& write) {
 void ShowStored(Session& session) {
   // A user cut from the file was named by the refusal already: the last user is shown.
   const uint32_t onDisk = session.store.UsersOnDisk();
-  if (onDisk > 0 && session.CurrentRecord >= onDisk) {
-    session.CurrentRecord = static_cast<uint16_t>(onDisk - 1);
+  if (onDisk > 0 && session.browse.CurrentRecord >= onDisk) {
+    session.browse.CurrentRecord = static_cast<uint16_t>(onDisk - 1);
   }
-  session.LastShown = session.CurrentRecord;
+  session.browse.LastShown = session.browse.CurrentRecord;
   LoadCurrentRecord(session);
   ShowRecord(session);
 }

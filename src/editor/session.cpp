@@ -9,7 +9,7 @@ uint32_t UsersOnDisk(const Session& session) {
 }
 
 std::string WorkPath(const Session& session, const std::string& name) {
-  return ResolvePath(session.WorkDir, name);
+  return ResolvePath(session.bbs.WorkDir, name);
 }
 
 }  // namespace vuvi

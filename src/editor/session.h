@@ -1,6 +1,6 @@
 #pragma once
-// Everything one editor run shares: the screen and field input, the user store, the system
-// and configuration files, the browse state, the settings and help.
+// Everything one editor run shares, in parts: the screen and field input, the user store, the
+// BBS's system and configuration files, the browse state, the settings and help.
 
 #include <array>
 #include <cstdint>
@@ -22,18 +22,8 @@ namespace vuvi {
 // A record number that never names a record, so the browse loop loads on its first pass.
 constexpr int32_t kNoRecordShown = -1;
 
-struct Session {
-  Session(Console& console, Clock& clock) : screen(console, clock) {
-    store.Pause = [&clock](int ms) { clock.Pause(ms); };
-  }
-
-  Screen screen;
-  FieldInput input;
-
-  // The user files, the current user and its extra record (with the copies the merges start
-  // from), the lock wait and the default colours a repair gives an extra record.
-  UserStore store;
-
+// The BBS's own files the editor reads at start-up, and where it finds them.
+struct BbsFiles {
   // WorkDir stands for the current directory (CONFIG.BBS, WCONFIG.BBS, the name lists, the
   // sort work file): empty means the process's current directory; otherwise it ends in '/'.
   std::string WorkDir;
@@ -46,36 +36,62 @@ struct Session {
   MessageInfo MsgInfo;
   MainConfig Config;
   ExtraConfig WConfig;
+};
 
-  // Browse state: the user the sysop is on (the store holds it once the loop has loaded it),
-  // the users reachable, the page and the field of edit mode.
+// Where the sysop is: the user on screen (the store holds it once the loop has loaded it),
+// the users reachable, the page and the field of edit mode.
+struct BrowseState {
   uint16_t RecordCount = 0;
   uint16_t CurrentRecord = 0;
   uint8_t ScreenPage = 1;
   uint8_t CurrentField = 0;
   int32_t LastShown = kNoRecordShown;
   bool QuitRequested = false;
+};
 
-  // Settings: what a user added with F6 starts with (the sysop's setting, else these).
+// The sysop's settings for this run. The lock wait and the default colours a repair gives an
+// extra record are the store's (UserStore::LockWaitMs, UserStore::DefaultColors): it applies
+// them itself.
+struct EditorSettings {
+  // What a user added with F6 starts with (the sysop's setting, else these).
   uint16_t NewUserSecurity = 5;
   int16_t NewUserCredit = 0;
   std::array<uint8_t, 4> NewUserFlags{};
   std::string NewUserPassword = "Tinkerly";
-
-  // Writes to be read back while the browse screen is idle.
-  WriteChecks Checks;
   // Memory the user search may give the sort before it pages to its work file.
   size_t SortMemoryBudget = 300000;
+};
 
-  // Context help: the help file opened at start-up, usable when HelpAvailable. The file is
-  // looked for in the current directory, then in HelpSearchDirs; unset means the program's own
-  // places (its directory, PATH, ../share/vuvivuda beside it).
-  HelpFile Help;
-  bool HelpAvailable = false;
-  std::optional<std::vector<std::string>> HelpSearchDirs;
+// Context help: the help file opened at start-up, usable when Available. The file is looked
+// for in the current directory, then in SearchDirs; unset means the program's own places (its
+// directory, PATH, ../share/vuvivuda beside it).
+struct HelpState {
+  HelpFile File;
+  bool Available = false;
+  std::optional<std::vector<std::string>> SearchDirs;
+};
 
+// One editor run: each part below has its own job, and commands take the whole Session.
+struct Session {
+  Session(Console& console, Clock& clock) : screen(console, clock) {
+    store.Pause = [&clock](int ms) { clock.Pause(ms); };
+  }
+
+  Screen screen;
+  FieldInput input;
+
+  // The user files, the current user and its extra record (with the copies the merges start
+  // from), the lock wait and the default colours a repair gives an extra record.
+  UserStore store;
+  // Writes to be read back while the browse screen is idle.
+  WriteChecks Checks;
   // The sysop has been told that the change journal cannot be written (told once a run).
   bool JournalNoticeShown = false;
+
+  BbsFiles bbs;
+  BrowseState browse;
+  EditorSettings settings;
+  HelpState help;
 };
 
 // Saves the current user / extra record through the store and tells the sysop what came of

@@ -158,7 +158,7 @@ bool RunCheck(Session& session, const PendingWriteCheck& check) {
     WriteAgain(session, check, now, reverted);
   }
   // The browse screen shows what the file holds.
-  session.LastShown = kNoRecordShown;
+  session.browse.LastShown = kNoRecordShown;
   return true;
 }
 

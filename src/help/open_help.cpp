@@ -64,24 +64,24 @@ std::string HelpOpenErrorText(int result) {
 }
 
 void OpenHelpFile(Session& session) {
-  session.HelpAvailable = true;
-  session.Help = HelpFile{};
-  std::vector<std::string> dirs{session.WorkDir};
+  session.help.Available = true;
+  session.help.File = HelpFile{};
+  std::vector<std::string> dirs{session.bbs.WorkDir};
   const std::vector<std::string> more =
-      session.HelpSearchDirs ? *session.HelpSearchDirs : DefaultHelpDirs();
+      session.help.SearchDirs ? *session.help.SearchDirs : DefaultHelpDirs();
   dirs.insert(dirs.end(), more.begin(), more.end());
 
   int result = kHelpNotFound;
   for (const std::string& dir : dirs) {
-    result = LoadHelpFile(ResolvePath(AsDir(dir), kHelpFileName), session.Help);
+    result = LoadHelpFile(ResolvePath(AsDir(dir), kHelpFileName), session.help.File);
     // A directory that is missing or holds no such file: look on.
     if (result != kErrFileNotFound && result != kErrPathNotFound) break;
     result = kHelpNotFound;
   }
   if (result == kHelpOk) return;
 
-  session.HelpAvailable = false;
-  session.Help = HelpFile{};
+  session.help.Available = false;
+  session.help.File = HelpFile{};
   Screen& screen = session.screen;
   OpenTextPopup(screen, 15, 6, 65, 9, " Error! ", 0x4E, 0x4F, 0x4E);
   WriteLine(screen, HelpOpenErrorText(result));

@@ -15,9 +15,9 @@ inline constexpr const char* kHelpFileName = "VUVIVUDA.HLP";
 // ends in '/'.
 std::vector<std::string> DefaultHelpDirs();
 
-// Opens the help file into session.Help: the current directory (WorkDir) first, then
-// session.HelpSearchDirs (DefaultHelpDirs when unset). The first file found is the one used.
-// Sets HelpAvailable; when the file cannot be used, says why in a popup for one second.
+// Opens the help file into session.help.File: the current directory (WorkDir) first, then
+// session.help.SearchDirs (DefaultHelpDirs when unset). The first file found is the one used.
+// Sets help.Available; when the file cannot be used, says why in a popup for one second.
 void OpenHelpFile(Session& session);
 
 // The line of the start-up popup for an open result other than 0.

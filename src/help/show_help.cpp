@@ -11,7 +11,7 @@ namespace vuvi {
 
 void ShowHelp(Session& session) {
   Screen& screen = session.screen;
-  if (!session.HelpAvailable) {
+  if (!session.help.Available) {
     OpenTextPopup(screen, 15, 3, 65, 6, " Error ! ", 0x70, 0x70, 0x70);
     WriteLine(screen, " Help file not found.   Help is not available !");
     WriteText(screen, " Press Any key to continue");
@@ -21,8 +21,8 @@ void ShowHelp(Session& session) {
     return;
   }
   const std::optional<uint16_t> topic =
-      HelpTopicFor(screen.HelpContext, session.CurrentField, session.ScreenPage);
-  if (topic) ShowHelpTopic(screen, session.Help, *topic, HelpColours(screen));
+      HelpTopicFor(screen.HelpContext, session.browse.CurrentField, session.browse.ScreenPage);
+  if (topic) ShowHelpTopic(screen, session.help.File, *topic, HelpColours(screen));
 }
 
 }  // namespace vuvi

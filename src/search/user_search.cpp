@@ -225,7 +225,7 @@ void ShowSortError(Screen& screen) {
 // The record number to make current for a chosen hit; the current one when the hit names no
 // user of USERS.BBS.
 uint16_t TargetOf(const Session& session, const SearchHit& hit) {
-  return hit.NamesNoUser() ? session.CurrentRecord : hit.RecordNo();
+  return hit.NamesNoUser() ? session.browse.CurrentRecord : hit.RecordNo();
 }
 
 // Lets the operator pick one of two or more hits; returns the record to go to.
@@ -246,7 +246,7 @@ uint16_t ChooseHit(Session& session, const HitList& hits) {
         line += hit.City();
         return line;
       });
-  if (chosen == 0) return session.CurrentRecord;
+  if (chosen == 0) return session.browse.CurrentRecord;
   return TargetOf(session, hits.Items[chosen - 1]);
 }
 
@@ -280,8 +280,8 @@ void SearchUsers(Session& session) {
 
   run.Hits = std::make_unique<HitList>();
   SortSettings settings;
-  settings.MemoryBudget = session.SortMemoryBudget;
-  settings.WorkDir = session.WorkDir;
+  settings.MemoryBudget = session.settings.SortMemoryBudget;
+  settings.WorkDir = session.bbs.WorkDir;
   const auto scan = [&session, &run](Sorter& sorter) {
     if (run.Field == kByAlias) {
       ScanExtras(session, run, sorter);
@@ -302,9 +302,9 @@ void SearchUsers(Session& session) {
   if (hits.Count == 0) {
     ShowMessage(screen, "Search string not found not found.");
   } else if (hits.Count == 1) {
-    session.CurrentRecord = TargetOf(session, hits.Items[0]);
+    session.browse.CurrentRecord = TargetOf(session, hits.Items[0]);
   } else {
-    session.CurrentRecord = ChooseHit(session, hits);
+    session.browse.CurrentRecord = ChooseHit(session, hits);
   }
 
   LoadCurrentRecord(session);

@@ -193,7 +193,7 @@ TEST_F(AnswersTest, NewuserAswInAnyLetterCaseFallsBackToTheSystemDirectory) {
     users.WriteTo(systemDir);
     systemDir.Write(c.onDisk, Bytes(answers));
     EditorHarness h(systemDir);
-    h.session.WorkDir = workDir.Path();
+    h.session.bbs.WorkDir = workDir.Path();
     if (c.typed.empty()) {
       h.console.Key(key::F3);
     } else {

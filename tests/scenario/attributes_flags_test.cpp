@@ -90,7 +90,7 @@ TEST_F(AttributesFlagsTest, EveryAttributeItemSwitchesItsOwnBitOnly) {
           left = h.Char(77, item.row);
           right = h.Char(79, item.row);
           arrowAttr = h.Attr(77, item.row);
-          field = h.session.CurrentField;
+          field = h.session.browse.CurrentField;
           help = h.session.screen.HelpContext;
           bar = h.session.screen.LastKeyBar;
         });
@@ -141,11 +141,11 @@ TEST_F(AttributesFlagsTest, UpFromTheFirstItemWrapsToTheLast) {
     int field = 0;
     uint8_t arrow = 0;
     h.console.Key(key::F9).Key(key::Up).Then([&] {
-      field = h.session.CurrentField;
+      field = h.session.browse.CurrentField;
       arrow = h.Char(77, c.lastRow);
     });
     int fieldAfterDown = 0;
-    h.console.Key(key::Down).Then([&] { fieldAfterDown = h.session.CurrentField; });
+    h.console.Key(key::Down).Then([&] { fieldAfterDown = h.session.browse.CurrentField; });
     h.console.Key(key::Esc).Key(key::F10);
     ASSERT_TRUE(h.Run({c.withExtra ? "2" : "1"}).has_value());
     EXPECT_EQ(field, c.lastItem) << c.page << c.withExtra;
@@ -224,7 +224,7 @@ TEST_F(AttributesFlagsTest, EscInTheSaveQuestionGoesOnOnTheSameItem) {
   uint8_t arrow = 0;
   h.console.Key(key::AltA).Key(key::Down).Key(key::Down).Key(' ').Key(key::Esc).Key(key::Esc);
   h.console.Then([&] {
-    field = h.session.CurrentField;
+    field = h.session.browse.CurrentField;
     arrow = h.Char(77, 4);
   });
   h.console.Key(key::Esc).Key('y').Key(key::F10);
@@ -249,11 +249,11 @@ TEST_F(AttributesFlagsTest, FlagsEditorWorksOnPageOneAndGoesBackToPageTwo) {
     std::string flagsLabel;
     uint8_t open = 0, close = 0, bar = 0;
     h.console.Key(key::F8).Key(key::Down).Then([&] {
-      page = h.session.ScreenPage;
+      page = h.session.browse.ScreenPage;
       flagsLabel = h.Text(60, 17, 6);
       open = h.Char(67, 19);
       close = h.Char(76, 19);
-      field = h.session.CurrentField;
+      field = h.session.browse.CurrentField;
       help = h.session.screen.HelpContext;
       bar = h.session.screen.LastKeyBar;
     });
@@ -261,12 +261,12 @@ TEST_F(AttributesFlagsTest, FlagsEditorWorksOnPageOneAndGoesBackToPageTwo) {
     std::string setB;
     int fieldAfterPgDn = 0;
     h.console.Key(key::Right).Key('X').Key(key::PgDn).Then([&] {
-      fieldAfterPgDn = h.session.CurrentField;
+      fieldAfterPgDn = h.session.browse.CurrentField;
     });
     h.console.Key(key::Down).Then([&] { setB = h.Text(67, 19, 10); });
     h.console.Key('-').Key(key::Esc).Key(c.answer);
     int pageAfter = 0;
-    h.console.Then([&] { pageAfter = h.session.ScreenPage; }).Key(key::F10);
+    h.console.Then([&] { pageAfter = h.session.browse.ScreenPage; }).Key(key::F10);
     ASSERT_TRUE(h.Run().has_value()) << c.what;
     EXPECT_EQ(page, 1) << c.what;
     EXPECT_EQ(flagsLabel, "Flags:");
@@ -291,7 +291,7 @@ TEST_F(AttributesFlagsTest, FlagsEditorWorksOnPageOneAndGoesBackToPageTwo) {
 TEST_F(AttributesFlagsTest, FlagsEditorWrapsAndAsksNothingWhenTheFlagsAreAsStored) {
   EditorHarness h(dir);
   int field = 0;
-  h.console.Key(key::AltF).Key(key::Up).Then([&] { field = h.session.CurrentField; });
+  h.console.Key(key::AltF).Key(key::Up).Then([&] { field = h.session.browse.CurrentField; });
   // Flag 1 of set D switched and switched back.
   bool popupsEmpty = false;
   h.console.Key(' ').Key(key::Left).Key(' ').Key(key::Esc).Then(

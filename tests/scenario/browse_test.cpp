@@ -134,17 +134,17 @@ TEST_F(BrowseTest, PageKeysSwitchPagesWithoutReloading) {
   MakeUsers(2);
   EditorHarness h(dir);
   h.console.Key(key::PgUp).Then([&] {  // already on page 1: nothing
-    EXPECT_EQ(h.session.ScreenPage, 1);
+    EXPECT_EQ(h.session.browse.ScreenPage, 1);
     EXPECT_EQ(h.Text(3, 2, 5), "Name:");
   });
   h.console.Key(key::PgDn).Then([&] {
-    EXPECT_EQ(h.session.ScreenPage, 2);
+    EXPECT_EQ(h.session.browse.ScreenPage, 2);
     EXPECT_EQ(h.Text(8, 17, 19), "General information");
     EXPECT_EQ(h.Text(16, 3, 6), "User 0");
   });
-  h.console.Key(key::PgDn).Then([&] { EXPECT_EQ(h.session.ScreenPage, 2); });
+  h.console.Key(key::PgDn).Then([&] { EXPECT_EQ(h.session.browse.ScreenPage, 2); });
   h.console.Key(key::PgUp).Then([&] {
-    EXPECT_EQ(h.session.ScreenPage, 1);
+    EXPECT_EQ(h.session.browse.ScreenPage, 1);
     EXPECT_EQ(h.Text(16, 2, 6), "User 0");
   });
   h.console.Key(key::F10);

@@ -92,8 +92,8 @@ TEST_F(EditModeTest, FieldWalkFollowsTheOrderAndPassesOverMissingExtraFields) {
     h.console.Key(key::F2);
     for (uint16_t k : c.keys) h.console.Key(k);
     h.console.Then([&] {
-      field = h.session.CurrentField;
-      page = h.session.ScreenPage;
+      field = h.session.browse.CurrentField;
+      page = h.session.browse.ScreenPage;
       cursorRow = h.session.screen.CursorRow;
     });
     h.console.Key(key::Esc).Key('n').Key(key::F10);
@@ -127,7 +127,7 @@ TEST_F(EditModeTest, PageChangeRedrawsThePageAndTheRecordCount) {
   EXPECT_EQ(countAttr, 0x0F);
   EXPECT_EQ(barDuring, 5);
   EXPECT_EQ(barAfter, 1);
-  EXPECT_EQ(h.session.ScreenPage, 2);  // the page of the last field edited stays
+  EXPECT_EQ(h.session.browse.ScreenPage, 2);  // the page of the last field edited stays
 }
 
 TEST_F(EditModeTest, EscEscGoesOnInTheSameFieldWithTheTextAsEdited) {
@@ -138,7 +138,7 @@ TEST_F(EditModeTest, EscEscGoesOnInTheSameFieldWithTheTextAsEdited) {
   bool popupOpen = true;
   h.console.Key(key::F2).Key(key::Down).Key(key::Down).Type("Oslo").Key(key::Esc).Key(key::Esc);
   h.console.Then([&] {
-    field = h.session.CurrentField;
+    field = h.session.browse.CurrentField;
     shown = h.Text(16, 4, 4);
     popupOpen = !h.session.screen.Popups.empty();
   });

@@ -164,8 +164,8 @@ TEST_P(EightBitLocale, LettersNeverRunCommandsAndAreTypedAsCodePage437) {
       TerminalConsole::Start(options, terminal.Slave(), terminal.Slave(), env);
   FixedClock clock{DateTime{1992, 2, 3, 9, 5, 0, 0}};
   Session session(*console, clock);
-  session.WorkDir = dir.Path();
-  session.HelpSearchDirs = std::vector<std::string>{};
+  session.bbs.WorkDir = dir.Path();
+  session.help.SearchDirs = std::vector<std::string>{};
   RunOutcome outcome;
   std::atomic<bool> ended = false;
   std::thread editor([&] {

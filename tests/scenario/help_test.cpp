@@ -60,7 +60,7 @@ TEST_F(HelpTest, MissingHelpFileSaysSoForASecondAndF1ShowsTheErrorBox) {
   });
   h.console.Key('x').Then([&] { EXPECT_EQ(h.Row(4).find("Help file"), std::string::npos); });
   RunToEnd(h);
-  EXPECT_FALSE(h.session.HelpAvailable);
+  EXPECT_FALSE(h.session.help.Available);
   EXPECT_EQ(h.clock.TotalPausedMs(), 1000);
 }
 
@@ -96,7 +96,7 @@ TEST_F(HelpTest, OpenHelpFileNamesWhyTheFileCannotBeUsed) {
     EditorHarness h(work);
     const std::vector<Cell> before = Cells(h);
     OpenHelpFile(h.session);
-    EXPECT_EQ(h.session.HelpAvailable, c.message == nullptr);
+    EXPECT_EQ(h.session.help.Available, c.message == nullptr);
     EXPECT_EQ(Cells(h), before);  // the popup is gone again
     if (c.message) {
       EXPECT_EQ(h.clock.TotalPausedMs(), 1000);
@@ -112,7 +112,7 @@ TEST_F(HelpTest, OpenHelpFileNamesWhyTheFileCannotBeUsed) {
       EXPECT_EQ(h.console.LastFrame().At(15, 6).Attr, 0x4F);
     } else {
       EXPECT_EQ(h.clock.TotalPausedMs(), 0);
-      EXPECT_EQ(h.session.Help.TopicName(1), "Browse screen");
+      EXPECT_EQ(h.session.help.File.TopicName(1), "Browse screen");
     }
   }
 }
@@ -122,16 +122,16 @@ TEST_F(HelpTest, LookupTakesTheFirstFileFoundInTheCurrentDirectoryThenTheSearchD
   other.Write("VUVIVUDA.HLP", BuiltHelpFile());
   {
     EditorHarness h(dir);
-    h.session.HelpSearchDirs = std::vector<std::string>{dir.File("missing-dir"), other.Path()};
+    h.session.help.SearchDirs = std::vector<std::string>{dir.File("missing-dir"), other.Path()};
     OpenHelpFile(h.session);
-    EXPECT_TRUE(h.session.HelpAvailable);
+    EXPECT_TRUE(h.session.help.Available);
   }
   {
     dir.Write("VUVIVUDA.HLP", Bytes("NOT A HELP FILE AT ALL, LONG ENOUGH"));
     EditorHarness h(dir);
-    h.session.HelpSearchDirs = std::vector<std::string>{other.Path()};
+    h.session.help.SearchDirs = std::vector<std::string>{other.Path()};
     OpenHelpFile(h.session);
-    EXPECT_FALSE(h.session.HelpAvailable);
+    EXPECT_FALSE(h.session.help.Available);
   }
 }
 
@@ -151,7 +151,7 @@ TEST_F(HelpTest, F1OnTheBrowseScreenShowsItsTopicAndEscRestoresTheScreen) {
   });
   h.console.Key(key::Esc).Then([&] { EXPECT_EQ(Cells(h), before); });
   RunToEnd(h);
-  EXPECT_TRUE(h.session.HelpAvailable);
+  EXPECT_TRUE(h.session.help.Available);
   EXPECT_EQ(h.session.screen.HelpContext, 1);
 }
 
@@ -288,10 +288,10 @@ TEST_F(HelpTest, ShowHelpChoosesTheTopicByContextItemAndPage) {
     SCOPED_TRACE(std::to_string(c.context) + "/" + std::to_string(c.field));
     EditorHarness h(dir);
     OpenHelpFile(h.session);
-    ASSERT_TRUE(h.session.HelpAvailable);
+    ASSERT_TRUE(h.session.help.Available);
     h.session.screen.HelpContext = c.context;
-    h.session.CurrentField = c.field;
-    h.session.ScreenPage = c.page;
+    h.session.browse.CurrentField = c.field;
+    h.session.browse.ScreenPage = c.page;
     ShowClock(h.session.screen);  // the viewer's key wait keeps the clock current
     const std::vector<Cell> before = Cells(h);
     bool shown = false;
@@ -301,7 +301,7 @@ TEST_F(HelpTest, ShowHelpChoosesTheTopicByContextItemAndPage) {
     EXPECT_EQ(Cells(h), before);
     EXPECT_EQ(h.console.ScriptEmpty(), c.title != nullptr);  // no help reads no key
     EXPECT_EQ(h.session.screen.HelpContext, c.context);
-    EXPECT_EQ(h.session.CurrentField, c.field);
+    EXPECT_EQ(h.session.browse.CurrentField, c.field);
   }
 }
 

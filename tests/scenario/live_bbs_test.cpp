@@ -560,7 +560,7 @@ TEST_F(LiveBbsTest, TheCallsCommandKeepsWhatTheBbsWroteToSysinfo) {
   h.console.Key(key::F10);
   ASSERT_TRUE(h.Run().has_value()) << "a popup was left waiting";
   EXPECT_EQ(dir.Read("SYSINFO.BBS"), bbsBytes);
-  EXPECT_EQ(h.session.SysInfo.Bytes, bbs.Bytes);
+  EXPECT_EQ(h.session.bbs.SysInfo.Bytes, bbs.Bytes);
   EXPECT_NE(page2.find("4300"), std::string::npos) << page2;
   EXPECT_NE(page2.find("New Caller"), std::string::npos) << page2;
 }

@@ -117,7 +117,7 @@ TEST(NewUserTest, F6AppendsToEachFileInStepAndOpensEditModeOnTheNewUser) {
     const Snapshot before(dir);
 
     EditorHarness h(dir);
-    if (c.password != nullptr) h.session.NewUserPassword = c.password;
+    if (c.password != nullptr) h.session.settings.NewUserPassword = c.password;
     std::string title, name;
     uint16_t help = 0;
     int field = 0;
@@ -126,7 +126,7 @@ TEST(NewUserTest, F6AppendsToEachFileInStepAndOpensEditModeOnTheNewUser) {
       title = h.Text(11, 1, 9);
       name = h.Text(16, 2, 8);
       help = h.session.screen.HelpContext;
-      field = h.session.CurrentField;
+      field = h.session.browse.CurrentField;
       bar = h.session.screen.LastKeyBar;
     });
     std::string shownAfter;
@@ -165,7 +165,7 @@ TEST(NewUserTest, NoOrEscToAddUserChangesNothing) {
     ASSERT_TRUE(h.Run({"4"}).has_value());
     EXPECT_EQ(help, 59);
     EXPECT_EQ(title, "    4/10 ") << answer;
-    EXPECT_EQ(h.session.RecordCount, 10);
+    EXPECT_EQ(h.session.browse.RecordCount, 10);
     ExpectUnchanged(dir, before, "answer " + std::to_string(answer));
   }
 }

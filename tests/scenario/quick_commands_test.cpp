@@ -125,7 +125,7 @@ TEST_F(QuickCommandsTest, DigitOpensJumpToWithTheDigitAndTheNextDigitsAreAppende
     EXPECT_FALSE(insertDuring);
     EXPECT_EQ(h.session.input.InsertMode, c.insertMode);
     EXPECT_EQ(shown, c.shown) << c.users << " users";
-    EXPECT_EQ(h.session.CurrentRecord, c.shown);
+    EXPECT_EQ(h.session.browse.CurrentRecord, c.shown);
   }
 }
 
@@ -249,18 +249,18 @@ TEST_F(SystemTotalsTest, YesCreatesSysinfoWithTheValuesAndZerosElsewhere) {
   uint16_t help = 0;
   uint8_t barDuring = 0, barAfter = 0, editAttr = 0, doneAttr = 0;
   h.console.Key(key::ShiftF4).Then([&] {
-    pageDuring = h.session.ScreenPage;
+    pageDuring = h.session.browse.ScreenPage;
     help = h.session.screen.HelpContext;
     barDuring = h.session.screen.LastKeyBar;
-    fieldFirst = h.session.CurrentField;
+    fieldFirst = h.session.browse.CurrentField;
     editAttr = h.Attr(37, 19);
   });
   h.console.Type("1234").Key(key::Enter).Then([&] {
-    fieldSecond = h.session.CurrentField;
+    fieldSecond = h.session.browse.CurrentField;
     doneAttr = h.Attr(37, 19);
   });
   h.console.Type("Joe Caller").Key(key::Esc).Key('y').Then([&] {
-    pageAfter = h.session.ScreenPage;
+    pageAfter = h.session.browse.ScreenPage;
     barAfter = h.session.screen.LastKeyBar;
   });
   h.console.Key(key::F10);
@@ -330,7 +330,7 @@ TEST_F(SystemTotalsTest, NoKeepsTheEditedValuesInMemoryForALaterYes) {
   ASSERT_TRUE(h.Run().has_value());
   EXPECT_EQ(callsField, "55       ");  // PgDn edits the same item again
   EXPECT_EQ(calls, "55");
-  EXPECT_EQ(h.session.ScreenPage, 2);  // started on page 2: no switch back
+  EXPECT_EQ(h.session.browse.ScreenPage, 2);  // started on page 2: no switch back
   SystemInfo expected;
   expected.SetTotalCalls(55);
   EXPECT_EQ(ReadSysInfo().Bytes, expected.Bytes);

@@ -114,7 +114,7 @@ TEST_F(SearchTest, NamePartInAnyCaseListsMatchesSortedAndJumpsToTheChosenOne) {
   Keys().Key(key::Down).Key(key::Enter);
   RunToEnd();
 
-  EXPECT_EQ(S().CurrentRecord, 1);
+  EXPECT_EQ(S().browse.CurrentRecord, 1);
   EXPECT_EQ(ShownRecord(), 1);
   EXPECT_EQ(S().input.EditAttr, 0x0E);
   EXPECT_EQ(S().screen.CursorShape, kHiddenCursor);
@@ -215,7 +215,7 @@ TEST_F(SearchTest, SingleHitJumpsStraightToTheUser) {
       EXPECT_EQ(ShownRecord(), c.expected);
     });
     RunToEnd();
-    EXPECT_EQ(S().CurrentRecord, c.expected);
+    EXPECT_EQ(S().browse.CurrentRecord, c.expected);
   }
 }
 
@@ -237,7 +237,7 @@ TEST_F(SearchTest, EmptyNameListsEveryUserWithAName) {
   });
   Keys().Key(key::End).Key(key::Enter);
   RunToEnd();
-  EXPECT_EQ(S().CurrentRecord, 0);
+  EXPECT_EQ(S().browse.CurrentRecord, 0);
 }
 
 TEST_F(SearchTest, UpperCaseNameSortsBeforeLowerCase) {
@@ -255,7 +255,7 @@ TEST_F(SearchTest, UpperCaseNameSortsBeforeLowerCase) {
   });
   Keys().Key(key::Enter);
   RunToEnd();
-  EXPECT_EQ(S().CurrentRecord, 2);
+  EXPECT_EQ(S().browse.CurrentRecord, 2);
 }
 
 // 300 users whose names sort in the reverse of their file order: record i is "User <999-i>".
@@ -276,7 +276,7 @@ TEST_F(SearchTest, OnlyTheFirst255HitsInFileOrderAreListed) {
   Keys().Then([&] { EXPECT_EQ(ListLines()[kListLines - 1], ListLine("User 999", "Springfield")); });
   Keys().Key(key::Up).Key(key::Enter);
   RunToEnd();
-  EXPECT_EQ(S().CurrentRecord, 1);  // User 998
+  EXPECT_EQ(S().browse.CurrentRecord, 1);  // User 998
 }
 
 TEST_F(SearchTest, TinyMemoryBudgetSortsThroughTheWorkFileAndRemovesIt) {
@@ -287,7 +287,7 @@ TEST_F(SearchTest, TinyMemoryBudgetSortsThroughTheWorkFileAndRemovesIt) {
 
   AddCountdownUsers(files, 300);
   Start();
-  S().SortMemoryBudget = kBudget;
+  S().settings.SortMemoryBudget = kBudget;
 
   Search(kName, "user");
   Keys().Then([&] {
@@ -299,7 +299,7 @@ TEST_F(SearchTest, TinyMemoryBudgetSortsThroughTheWorkFileAndRemovesIt) {
   });
   Keys().Key(key::End).Key(key::Enter);
   RunToEnd();
-  EXPECT_EQ(S().CurrentRecord, 0);
+  EXPECT_EQ(S().browse.CurrentRecord, 0);
   EXPECT_FALSE(dir.Exists(kSortWorkFileName));
 }
 
@@ -332,7 +332,7 @@ TEST_F(SearchTest, AliasSearchListsAliasesWithoutCityAndJumpsToTheOwner) {
   });
   Keys().Key(key::Down).Key(key::Down).Key(key::Enter);
   RunToEnd();
-  EXPECT_EQ(S().CurrentRecord, 1);  // Zorro is Bert's alias, kept in WUSERS.BBS record 0
+  EXPECT_EQ(S().browse.CurrentRecord, 1);  // Zorro is Bert's alias, kept in WUSERS.BBS record 0
   EXPECT_EQ(ShownRecord(), 1);
 }
 
@@ -365,7 +365,7 @@ TEST_F(SearchTest, AliasHitOutsideTheUserFileLeavesTheCurrentUser) {
     Search(kAlias, c.text);
     for (uint16_t code : c.listKeys) Keys().Key(code);
     RunToEnd({"2"});
-    EXPECT_EQ(S().CurrentRecord, 2);
+    EXPECT_EQ(S().browse.CurrentRecord, 2);
     EXPECT_EQ(ShownRecord(), 2);
     EXPECT_EQ(dir.Read("USERS.BBS"), usersBefore);
   }
@@ -395,7 +395,7 @@ TEST_F(SearchTest, LeavingWithoutSearchingOrChoosingChangesNothing) {
     const std::vector<uint8_t> usersBefore = dir.Read("USERS.BBS");
     const std::vector<uint8_t> extrasBefore = dir.Read("WUSERS.BBS");
     RunToEnd({"1"});
-    EXPECT_EQ(S().CurrentRecord, 1);
+    EXPECT_EQ(S().browse.CurrentRecord, 1);
     EXPECT_EQ(FirstDifference(before, S().screen.Video), "");
     EXPECT_EQ(dir.Read("USERS.BBS"), usersBefore);
     EXPECT_EQ(dir.Read("WUSERS.BBS"), extrasBefore);
@@ -417,7 +417,7 @@ TEST_F(SearchTest, NoHitShowsTheMessageAndKeepsTheUser) {
   Keys().Key('x');
   Keys().Then([&] { EXPECT_NE(harness->Text(34, 3, 13), " Search User "); });
   RunToEnd({"1"});
-  EXPECT_EQ(S().CurrentRecord, 1);
+  EXPECT_EQ(S().browse.CurrentRecord, 1);
   EXPECT_EQ(ShownRecord(), 1);
 }
 
@@ -425,7 +425,7 @@ TEST_F(SearchTest, SortFailureShowsTheErrorAndKeepsTheUser) {
   files.AddUser("Anna");
   files.AddUser("Bert");
   Start();
-  S().SortMemoryBudget = 100;  // not even one item per page
+  S().settings.SortMemoryBudget = 100;  // not even one item per page
 
   Search(kName, "");
   Keys().Then([&] {
@@ -437,7 +437,7 @@ TEST_F(SearchTest, SortFailureShowsTheErrorAndKeepsTheUser) {
   });
   Keys().Key(key::Enter);
   RunToEnd({"1"});
-  EXPECT_EQ(S().CurrentRecord, 1);
+  EXPECT_EQ(S().browse.CurrentRecord, 1);
 }
 
 }  // namespace

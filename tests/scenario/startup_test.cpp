@@ -51,7 +51,7 @@ TEST(StartupTest, YesToTheNewUserQuestionAppendsTheDefaultsAndOpensEditMode) {
     h.console.Key('y').Then([&] {
       count = h.Text(16, 1, 3);
       help = h.session.screen.HelpContext;
-      field = h.session.CurrentField;
+      field = h.session.browse.CurrentField;
     });
     h.console.Key(key::Esc).Key('n').Key(key::F10);
     auto outcome = h.Run();
@@ -249,10 +249,10 @@ TEST(StartupTest, SystemDirectoryAndCurrentDirectoryAreKeptApart) {
   config.SetNewUserSecurity(99);
   system.Write("CONFIG.BBS", std::vector<uint8_t>(config.Bytes.begin(), config.Bytes.end()));
   EditorHarness h(system);
-  h.session.WorkDir = work.Path();
+  h.session.bbs.WorkDir = work.Path();
   h.console.Key(key::F10);
   ASSERT_TRUE(h.Run().has_value());
-  EXPECT_EQ(h.session.NewUserSecurity, 5);
+  EXPECT_EQ(h.session.settings.NewUserSecurity, 5);
   EXPECT_EQ(h.session.store.SystemDir, system.Path());
 }
 

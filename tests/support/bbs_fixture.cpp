@@ -84,9 +84,9 @@ void BbsFiles::WriteTo(const TempDir& dir) const {
 }
 
 EditorHarness::EditorHarness(const TempDir& d) : dir(d) {
-  session.WorkDir = d.Path();
+  session.bbs.WorkDir = d.Path();
   // Only the test's directory is searched for a help file, never the places of the test program.
-  session.HelpSearchDirs = std::vector<std::string>{};
+  session.help.SearchDirs = std::vector<std::string>{};
 }
 
 std::optional<RunOutcome> EditorHarness::Run(const std::vector<std::string>& args) {

@@ -37,7 +37,7 @@ TEST(AnswersViewerTest, TheClockIsRedrawnBeforeEveryLineOfTheScan) {
   ScriptedConsole console;
   TickingClock clock;
   Session session{console, clock};
-  session.WorkDir = dir.Path();
+  session.bbs.WorkDir = dir.Path();
   session.store.SystemDir = dir.Path();
   int readingsWhileShown = -1;
   std::string minuteShown;

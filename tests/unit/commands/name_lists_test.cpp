@@ -22,7 +22,7 @@ std::vector<uint8_t> Bytes(const std::string& text) {
 
 class InNameListTest : public ::testing::Test {
  protected:
-  InNameListTest() { session.WorkDir = dir.Path(); }
+  InNameListTest() { session.bbs.WorkDir = dir.Path(); }
 
   bool Holds(const std::string& list, const std::string& name) {
     dir.Write("TRASHCAN.CTL", Bytes(list));
@@ -108,7 +108,7 @@ TEST(AddToNameListTest, AMissingListIsCreatedAfterItsMessageAndAPause) {
   PauseWatcher clock;
   Session session{console, clock};
   clock.screen = &session.screen;
-  session.WorkDir = dir.Path();
+  session.bbs.WorkDir = dir.Path();
   session.store.User.SetName("Ann Lee");
   console.Key('y').Key(key::Enter);
   AddUserToVipList(session);
