@@ -115,23 +115,23 @@ void Plain(Session& session, uint16_t) {
 
 // clang-format off
 constexpr BrowseCommand kCommands[] = {
-    {{key::F1}, help::kBrowse, Help},
-    {{key::F2}, help::kEditMode, Edit},
-    {{key::F3}, kOwnHelpContext, Plain<ShowUserAnswers>},
-    {{key::F4}, help::kSearch, Search},
-    {{key::F5}, help::kTrashcan, Plain<AddUserToTrashcan>},
-    {{key::F6}, kOwnHelpContext, NewUser},
-    {{key::F7}, kOwnHelpContext, Plain<EditColors>},
-    {{key::F8, key::AltF}, kOwnHelpContext, Plain<EditFlags>},
-    {{key::F9, key::AltA}, kOwnHelpContext, Plain<EditAttributes>},
-    {{key::F10, key::AltX, key::Esc}, kOwnHelpContext, Quit},
+    {{key::F1}, help::kBrowse, Help, "Help"},
+    {{key::F2}, help::kEditMode, Edit, "Edit"},
+    {{key::F3}, kOwnHelpContext, Plain<ShowUserAnswers>, "Quest"},
+    {{key::F4}, help::kSearch, Search, "Find"},
+    {{key::F5}, help::kTrashcan, Plain<AddUserToTrashcan>, "Trash"},
+    {{key::F6}, kOwnHelpContext, NewUser, "Add"},
+    {{key::F7}, kOwnHelpContext, Plain<EditColors>, "Color"},
+    {{key::F8, key::AltF}, kOwnHelpContext, Plain<EditFlags>, "Flags"},
+    {{key::F9, key::AltA}, kOwnHelpContext, Plain<EditAttributes>, "Attr"},
+    {{key::F10, key::AltX, key::Esc}, kOwnHelpContext, Quit, "Exit"},
     {{key::CtrlZ}, kOwnHelpContext, Suspend},
-    {{key::ShiftF1}, help::kVip, Plain<AddUserToVipList>},
-    {{key::ShiftF2}, kOwnHelpContext, Plain<CapitalizeCity>},
-    {{key::ShiftF3}, kOwnHelpContext, Plain<CapitalizeAlias>},
-    {{key::ShiftF4}, help::kSystemTotals, Plain<EditSystemTotals>},
-    {{key::ShiftF5}, kOwnHelpContext, Plain<AskAnswerFile>},
-    {{key::ShiftF10}, kOwnHelpContext, Plain<AddExtraRecord>},
+    {{key::ShiftF1}, help::kVip, Plain<AddUserToVipList>, "Vip"},
+    {{key::ShiftF2}, kOwnHelpContext, Plain<CapitalizeCity>, "City"},
+    {{key::ShiftF3}, kOwnHelpContext, Plain<CapitalizeAlias>, "Alias"},
+    {{key::ShiftF4}, help::kSystemTotals, Plain<EditSystemTotals>, "Calls"},
+    {{key::ShiftF5}, kOwnHelpContext, Plain<AskAnswerFile>, ".ASW"},
+    {{key::ShiftF10}, kOwnHelpContext, Plain<AddExtraRecord>, "Extra"},
     {{key::AltS}, help::kSecurity, Security},
     {{key::AltD}, kOwnHelpContext, Plain<ToggleDeleted>},
     {{key::AltH}, help::kHistory, Plain<ShowUserHistory>},
@@ -162,6 +162,24 @@ const BrowseCommand* FindBrowseCommand(uint16_t key) {
     }
   }
   return nullptr;
+}
+
+void InstallBrowseKeyBars(Screen& screen) {
+  constexpr uint16_t kBrowseBarKeys[] = {key::F1, key::F2, key::F3, key::F4, key::F5,
+                                         key::F6, key::F7, key::F8, key::F9, key::F10};
+  constexpr uint16_t kShiftBarKeys[] = {key::ShiftF1, key::ShiftF2, key::ShiftF3, key::ShiftF4,
+                                        key::ShiftF5, key::ShiftF6, key::ShiftF7, key::ShiftF8,
+                                        key::ShiftF9, key::ShiftF10};
+  const auto fill = [](KeyBar& bar, const uint16_t(&keys)[10]) {
+    for (int i = 0; i < 10; ++i) {
+      const BrowseCommand* row = FindBrowseCommand(keys[i]);
+      const bool labelled = row != nullptr && row->Keys[0] == keys[i] && !row->BarLabel.empty();
+      bar.Labels[i] = KeyBarLabel(i + 1, labelled ? row->BarLabel : std::string_view());
+      bar.Keys[i] = labelled ? keys[i] : 0;
+    }
+  };
+  fill(screen.KeyBars[kKeyBarBrowse - 1], kBrowseBarKeys);
+  fill(screen.KeyBars[kKeyBarShift - 1], kShiftBarKeys);
 }
 
 const char* BrowseCommandName(uint16_t key) {

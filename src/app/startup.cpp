@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "app/access_password.h"
+#include "app/browse_commands.h"
 #include "app/browse_loop.h"
 #include "commands/edit_mode.h"
 #include "commands/new_user.h"
@@ -62,6 +63,7 @@ void StartModules(Session& session) {
   screen.Popups.clear();
   InitScreen(screen);
   InitFieldInput(screen);
+  InstallBrowseKeyBars(screen);
 }
 
 void ReadConfiguration(Session& session) {

@@ -6,6 +6,7 @@
 
 #include "data/extra_user_record.h"
 #include "data/user_record.h"
+#include "editor/attribute_panel.h"
 #include "editor/record_display.h"
 #include "editor/save_question.h"
 #include "input/field_editors.h"
@@ -23,68 +24,6 @@ constexpr uint8_t kArrowAttr = 0x0F;
 constexpr uint8_t kLabelAttr = 0x0B;  // the template's attribute column
 constexpr uint8_t kDeletedLabelAttr = 0x0C;
 constexpr uint8_t kMarkAttr = 0x0E;
-
-// One item of the attribute column: its row and the bit it switches, in Attrib of the user
-// record or in Attrib2 of the extra record.
-struct AttributeItem {
-  int Row;
-  bool InExtra;
-  uint16_t Bit;
-};
-
-// Rows 2-12 are the same on both pages; the first seven items are the user record's.
-constexpr AttributeItem kSharedItems[] = {
-    {2, false, attrib::kDeleted},
-    {3, false, attrib::kAnsiGraphics},
-    {4, false, attrib::kScreenClears},
-    {5, false, attrib::kMorePrompts},
-    {6, false, attrib::kNoKill},
-    {7, false, attrib::kIgnoreDownloadHours},
-    {8, false, attrib::kFullScreenEdit},
-    {9, true, attrib2::kMailCheck},
-    {10, true, attrib2::kNewFilesCheck},
-    {11, true, attrib2::kNoDownloadRatio},
-    {12, true, attrib2::kFullScreenViewer},
-};
-constexpr int kUserRecordItems = 7;
-constexpr AttributeItem kPage1Items[] = {
-    {13, true, attrib2::kCombinedMailCheck},
-    {14, true, attrib2::kNoHotkeys},
-};
-constexpr AttributeItem kPage2Items[] = {
-    {14, true, attrib2::kDeleteAfterView},
-    {15, true, attrib2::kViewOnlyOnce},
-    {16, true, attrib2::kFileViewed},
-};
-
-std::vector<AttributeItem> ItemsOf(const Session& session) {
-  if (!session.store.HasExtra()) {
-    return {std::begin(kSharedItems), std::begin(kSharedItems) + kUserRecordItems};
-  }
-  std::vector<AttributeItem> items(std::begin(kSharedItems), std::end(kSharedItems));
-  if (session.browse.ScreenPage == 2) {
-    items.insert(items.end(), std::begin(kPage2Items), std::end(kPage2Items));
-  } else {
-    items.insert(items.end(), std::begin(kPage1Items), std::end(kPage1Items));
-  }
-  return items;
-}
-
-bool IsSet(const Session& session, const AttributeItem& item) {
-  return item.InExtra ? session.store.Extra.HasAttrib2(item.Bit)
-                      : session.store.User.HasAttrib(static_cast<uint8_t>(item.Bit));
-}
-
-void Store(Session& session, const AttributeItem& item, bool on) {
-  if (item.InExtra) {
-    const uint16_t bits = session.store.Extra.Attrib2();
-    session.store.Extra.SetAttrib2(on ? bits | item.Bit : bits & static_cast<uint16_t>(~item.Bit));
-  } else {
-    const uint8_t bits = session.store.User.Attrib();
-    const auto bit = static_cast<uint8_t>(item.Bit);
-    session.store.User.SetAttrib(on ? bits | bit : bits & static_cast<uint8_t>(~bit));
-  }
-}
 
 void ShowArrows(Screen& screen, int row) {
   WriteAt(screen, kMarkColumn - 1, row, kArrowAttr, "\x10");
@@ -155,7 +94,7 @@ void EditAttributes(Session& session) {
   screen.HelpContext = help::kAttributes;
   ShowKeyBar(screen, kKeyBarEdit);
 
-  const std::vector<AttributeItem> items = ItemsOf(session);
+  const std::vector<AttributeItem> items = EditableAttributeItems(session);
   const int count = static_cast<int>(items.size());
   int current = 1;
   uint8_t answer = kAnswerCancel;
@@ -173,10 +112,11 @@ void EditAttributes(Session& session) {
     session.browse.CurrentField = static_cast<uint8_t>(current);
     const AttributeItem& item = items[current - 1];
     ShowArrows(screen, item.Row);
-    const bool value = item.Bit == attrib::kDeleted && !item.InExtra
-                           ? EditDeleted(session, item.Row, IsSet(session, item))
-                           : EditCheck(screen, input, kMarkColumn, item.Row, IsSet(session, item));
-    Store(session, item, value);
+    const bool value =
+        item.Bit == attrib::kDeleted && !item.InExtra
+            ? EditDeleted(session, item.Row, AttributeIsSet(session, item))
+            : EditCheck(screen, input, kMarkColumn, item.Row, AttributeIsSet(session, item));
+    SetAttribute(session, item, value);
     HideArrows(screen, item.Row);
 
     switch (input.EditExit) {
@@ -192,7 +132,7 @@ void EditAttributes(Session& session) {
       case kExitClick:
         if (const std::optional<int> clicked = itemAt(screen.Mouse.Column, screen.Mouse.Row)) {
           current = *clicked;
-          Store(session, items[current - 1], !IsSet(session, items[current - 1]));
+          SetAttribute(session, items[current - 1], !AttributeIsSet(session, items[current - 1]));
         }
         break;
       default:

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "editor/attribute_panel.h"
 #include "editor/record_fields.h"
 #include "input/calendar.h"
 #include "input/value_format.h"
@@ -35,27 +36,17 @@ class RecordPainter {
  public:
   explicit RecordPainter(Session& session) : s_(session), screen_(session.screen) {}
 
-  void Marker(int row, bool set) { ShowMarker(screen_, row, set); }
-
-  void ExtraMarker(int row, uint16_t bit) {
-    if (!s_.store.HasExtra()) {
-      WriteAt(screen_, 78, row, kValueAttr, "-");
-      return;
-    }
-    Marker(row, (s_.store.Extra.Attrib2() & bit) != 0);
-  }
-
-  void TitleAndPanel() {
-    const UserRecord& u = s_.store.User;
+  void TitleAndPanel(int page) {
     WriteAt(screen_, 11, 1, 0x0F, RightAligned(IntToStr(s_.browse.CurrentRecord), 5));
-    ShowDeletedMark(s_);
-    const uint8_t rows3to8[] = {attrib::kAnsiGraphics,        attrib::kScreenClears,
-                                attrib::kMorePrompts,         attrib::kNoKill,
-                                attrib::kIgnoreDownloadHours, attrib::kFullScreenEdit};
-    for (int i = 0; i < 6; ++i) Marker(3 + i, (u.Attrib() & rows3to8[i]) != 0);
-    const uint16_t rows9to12[] = {attrib2::kMailCheck, attrib2::kNewFilesCheck,
-                                  attrib2::kNoDownloadRatio, attrib2::kFullScreenViewer};
-    for (int i = 0; i < 4; ++i) ExtraMarker(9 + i, rows9to12[i]);
+    for (const AttributeItem& item : AttributePanelItems(page)) {
+      if (!item.InExtra && item.Bit == attrib::kDeleted) {
+        ShowDeletedMark(s_);
+      } else if (item.InExtra && !s_.store.HasExtra()) {
+        WriteAt(screen_, 78, item.Row, kValueAttr, "-");
+      } else {
+        ShowMarker(screen_, item.Row, AttributeIsSet(s_, item));
+      }
+    }
   }
 
   void Fields(int page) {
@@ -69,15 +60,10 @@ class RecordPainter {
     for (int set = 0; set < 4; ++set) {
       WriteAt(screen_, 68, 18 + set, kValueAttr, FlagsToText(s_.store.User.Flags(set)));
     }
-    ExtraMarker(13, attrib2::kCombinedMailCheck);
-    ExtraMarker(14, attrib2::kNoHotkeys);
   }
 
   void PageTwo() {
     Fields(2);
-    ExtraMarker(14, attrib2::kDeleteAfterView);
-    ExtraMarker(15, attrib2::kViewOnlyOnce);
-    ExtraMarker(16, attrib2::kFileViewed);
 
     auto total = [&](int row, int width, const std::string& text) {
       WriteAt(screen_, 37, row, 0x07, std::string(width, ' '));
@@ -149,7 +135,7 @@ void ShowDaysLeft(Session& session) {
 
 void ShowRecord(Session& session) {
   RecordPainter painter(session);
-  painter.TitleAndPanel();
+  painter.TitleAndPanel(session.browse.ScreenPage);
   if (session.browse.ScreenPage == 1) {
     painter.PageOne();
   } else if (session.browse.ScreenPage == 2) {

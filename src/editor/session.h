@@ -23,7 +23,7 @@ namespace vuvi {
 constexpr int32_t kNoRecordShown = -1;
 
 // The BBS's own files the editor reads at start-up, and where it finds them.
-struct BbsFiles {
+struct BbsSystem {
   // WorkDir stands for the current directory (CONFIG.BBS, WCONFIG.BBS, the name lists, the
   // sort work file): empty means the process's current directory; otherwise it ends in '/'.
   std::string WorkDir;
@@ -88,7 +88,7 @@ struct Session {
   // The sysop has been told that the change journal cannot be written (told once a run).
   bool JournalNoticeShown = false;
 
-  BbsFiles bbs;
+  BbsSystem bbs;
   BrowseState browse;
   EditorSettings settings;
   HelpState help;

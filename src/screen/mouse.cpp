@@ -19,7 +19,7 @@ std::optional<uint16_t> TranslateMouse(Screen& screen, uint16_t code) {
   // The browse bars' keys act on the browse screen only, not inside a popup drawn over it;
   // the edit bar's Help and Esc are keys of every editor that shows it.
   if (event.Row == kScreenRows && (screen.Popups.empty() || screen.LastKeyBar == kKeyBarEdit)) {
-    return KeyBarKeyAt(screen.LastKeyBar, event.Column);
+    return KeyBarKeyAt(screen, screen.LastKeyBar, event.Column);
   }
   screen.Mouse = event;
   return key::Mouse;

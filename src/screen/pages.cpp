@@ -22,54 +22,11 @@ constexpr uint8_t kKeyBarAttr = 0x70;
 constexpr std::string_view kBottomLeft = "\xC8\xCD\xCD\xCD\xCD\xCD\xB5";
 constexpr std::string_view kBottomRight = "\xC6\xCD\xCD\xCD\xCD\xCD\xBC";
 
-// The ten labels of each key bar; joined by "│" they fill the 80 columns of row 25.
-using KeyLabels = std::array<std::string_view, 10>;
-constexpr std::array<KeyLabels, 5> kKeyBars = {{
-    {"1 Help ", "2 Edit ", "3 Quest", "4 Find ", "5 Trash", "6 Add  ", "7 Color", "8 Flags",
-     "9 Attr ", "10 Exit "},
-    {"1 Vip  ", "2 City ", "3 Alias", "4 Calls", "5 .ASW ", "6      ", "7      ", "8      ",
-     "9      ", "10 Extra"},
-    {"1      ", "2      ", "3      ", "4      ", "5      ", "6      ", "7      ", "8      ",
-     "9      ", "10      "},
-    {"1      ", "2      ", "3      ", "4      ", "5      ", "6      ", "7      ", "8      ",
-     "9      ", "10      "},
-    {"1 Help ", "2      ", "3      ", "4      ", "5      ", "6      ", "7      ", "8      ",
-     "9      ", "ESC Exit"},
-}};
-
-std::string KeyBarText(uint8_t bar) {
-  std::string text;
-  for (std::string_view label : kKeyBars[bar - 1]) {
-    if (!text.empty()) text += '\xB3';
-    text += label;
-  }
-  return text;
-}
-
-// The keys of each bar's labels, in the order of kKeyBars; 0 where the label is blank.
-constexpr std::array<std::array<uint16_t, 10>, 5> kKeyBarKeys = {{
-    {key::F1, key::F2, key::F3, key::F4, key::F5, key::F6, key::F7, key::F8, key::F9, key::F10},
-    {key::ShiftF1, key::ShiftF2, key::ShiftF3, key::ShiftF4, key::ShiftF5, 0, 0, 0, 0,
-     key::ShiftF10},
-    {},
-    {},
-    {key::F1, 0, 0, 0, 0, 0, 0, 0, 0, key::Esc},
-}};
-
 }  // namespace
 
-std::optional<uint16_t> KeyBarKeyAt(uint8_t bar, int column) {
-  if (bar < 1 || bar > kKeyBars.size()) return std::nullopt;
-  int start = 1;
-  for (std::size_t i = 0; i < kKeyBars[bar - 1].size(); ++i) {
-    const int end = start + static_cast<int>(kKeyBars[bar - 1][i].size());
-    if (column >= start && column < end) {
-      const uint16_t code = kKeyBarKeys[bar - 1][i];
-      return code != 0 ? std::optional<uint16_t>(code) : std::nullopt;
-    }
-    start = end + 1;  // the separator
-  }
-  return std::nullopt;
+std::optional<uint16_t> KeyBarKeyAt(const Screen& screen, uint8_t bar, int column) {
+  if (bar < 1 || bar > screen.KeyBars.size()) return std::nullopt;
+  return KeyBarKeyAt(screen.KeyBars[bar - 1], column);
 }
 
 void UncrunchScreen(Screen& screen, std::span<const uint8_t> image) {
@@ -135,8 +92,8 @@ void ShowClock(Screen& screen) {
 
 void ShowKeyBar(Screen& screen, uint8_t bar) {
   if (bar == screen.LastKeyBar) return;
-  if (bar >= 1 && bar <= kKeyBars.size()) {
-    WriteAt(screen, 1, kScreenRows, kKeyBarAttr, KeyBarText(bar));
+  if (bar >= 1 && bar <= screen.KeyBars.size()) {
+    WriteAt(screen, 1, kScreenRows, kKeyBarAttr, KeyBarText(screen.KeyBars[bar - 1]));
   }
   screen.LastKeyBar = bar;
 }

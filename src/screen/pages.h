@@ -17,14 +17,6 @@ inline constexpr std::string_view kProgramTitle =
     " VUVIVUDA " VUVI_VERSION "  (c) 2026 the VUVIVUDA developers for Wrenlink BBS ";
 static_assert(kProgramTitle.size() == 66);
 
-// Key bars for ShowKeyBar: the browse bar, the browse bar with Shift held, the (empty) bars with
-// Ctrl and with Alt held, and the bar of the modes that edit the record.
-constexpr uint8_t kKeyBarBrowse = 1;
-constexpr uint8_t kKeyBarShift = 2;
-constexpr uint8_t kKeyBarCtrl = 3;
-constexpr uint8_t kKeyBarAlt = 4;
-constexpr uint8_t kKeyBarEdit = 5;
-
 // Decodes a crunched screen image into the virtual screen from row 1, column 1.
 void UncrunchScreen(Screen& screen, std::span<const uint8_t> image);
 
@@ -35,12 +27,12 @@ void ShowPage(Screen& screen, int page, uint32_t recordCount);
 // Redraws date and time on row 1 when the minute changed since the last call.
 void ShowClock(Screen& screen);
 
-// Writes key bar 1..5 on row 25 unless it is already there.
+// Writes key bar 1..5 (screen.KeyBars) on row 25 unless it is already there.
 void ShowKeyBar(Screen& screen, uint8_t bar);
 
 // The key a click on column (from 1) of key bar 1..5 stands for; none on a separator, a blank
 // label or a bar with no keys.
-std::optional<uint16_t> KeyBarKeyAt(uint8_t bar, int column);
+std::optional<uint16_t> KeyBarKeyAt(const Screen& screen, uint8_t bar, int column);
 
 // True when any of the BIOS shift-state bits in mask is held.
 bool ShiftKeysDown(Screen& screen, uint8_t mask);

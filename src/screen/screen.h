@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/video_memory.h"
+#include "screen/key_bar.h"
 
 namespace vuvi {
 
@@ -66,6 +67,8 @@ struct Screen {
   // Title line clock and key bar.
   uint16_t LastClockMinute = 61;
   uint8_t LastKeyBar = 0;
+  // The labels and keys of each bar, kKeyBarBrowse .. kKeyBarEdit.
+  std::array<KeyBar, kKeyBarCount> KeyBars = InitialKeyBars();
 
   // Hooks: IdleHook runs on every idle pass of GetKey (unless PasswordMode), HelpHook on F1
   // inside the editors and lists.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -12,6 +13,8 @@
 #include "data/record_layout.h"
 #include "editor/record_fields.h"
 #include "editor/session.h"
+#include "platform/key_codes.h"
+#include "screen/pages.h"
 #include "platform/clock.h"
 #include "platform/scripted_console.h"
 
@@ -28,6 +31,44 @@ TEST(BrowseCommandTable, NoKeyIsCarriedByTwoRows) {
     }
   }
   EXPECT_EQ(FindBrowseCommand(0), nullptr);
+}
+
+// The browse bars come from the rows of the command table; a click on a label is its key.
+TEST(BrowseCommandTable, FillsTheBrowseAndShiftKeyBars) {
+  ScriptedConsole console;
+  FixedClock clock{DateTime{1992, 2, 3, 9, 5, 0, 0}};
+  Screen screen(console, clock);
+  InstallBrowseKeyBars(screen);
+  // '|' stands for the separator, "│" in code page 437.
+  const auto bar = [](std::string text) {
+    std::replace(text.begin(), text.end(), '|', '\xB3');
+    return text;
+  };
+  EXPECT_EQ(
+      KeyBarText(screen.KeyBars[kKeyBarBrowse - 1]),
+      bar("1 Help |2 Edit |3 Quest|4 Find |5 Trash|6 Add  |7 Color|8 Flags|9 Attr |10 Exit "));
+  EXPECT_EQ(
+      KeyBarText(screen.KeyBars[kKeyBarShift - 1]),
+      bar("1 Vip  |2 City |3 Alias|4 Calls|5 .ASW |6      |7      |8      |9      |10 Extra"));
+  struct Case {
+    uint8_t bar;
+    int column;
+    std::optional<uint16_t> key;
+  };
+  const Case cases[] = {
+      {kKeyBarBrowse, 1, key::F1},       {kKeyBarBrowse, 8, std::nullopt},
+      {kKeyBarBrowse, 9, key::F2},       {kKeyBarBrowse, 31, key::F4},
+      {kKeyBarBrowse, 73, key::F10},     {kKeyBarShift, 10, key::ShiftF2},
+      {kKeyBarShift, 33, key::ShiftF5},  {kKeyBarShift, 41, std::nullopt},
+      {kKeyBarShift, 76, key::ShiftF10},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(KeyBarKeyAt(screen, c.bar, c.column), c.key) << int(c.bar) << " column " << c.column;
+  }
+  // Each labelled key runs the row that carries the label.
+  for (const BrowseCommand& row : BrowseCommands()) {
+    if (!row.BarLabel.empty()) EXPECT_EQ(FindBrowseCommand(row.Keys[0]), &row);
+  }
 }
 
 TEST(RecordFieldTable, EditNumbersRunInOrderOverBothPages) {

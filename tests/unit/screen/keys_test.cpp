@@ -16,6 +16,9 @@ namespace {
 using GetKeyTest = ScreenTest;
 
 TEST_F(GetKeyTest, TheWheelAndTheKeyBarAreKeysOtherClicksPlaces) {
+  KeyBar& browse = screen.KeyBars[kKeyBarBrowse - 1];
+  browse.Labels[3] = KeyBarLabel(4, "Find");
+  browse.Keys[3] = key::F4;
   ShowKeyBar(screen, kKeyBarBrowse);
   console.Wheel(true).Wheel(false).Click(27, 25).Click(32, 25);
   console.Mouse({.Button = 2, .Column = 5, .Row = 5}).Click(5, 6);

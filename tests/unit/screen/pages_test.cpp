@@ -255,9 +255,10 @@ TEST_F(PagesTest, ClockShowsTheYearWithoutItsCentury) {
 }
 
 TEST_F(PagesTest, KeyBarsHaveTheirTexts) {
+  // The browse and Shift bars stay numbers only until the application fills them.
   const std::array<std::string, 5> bars = {
-      Cp437("1 Help │2 Edit │3 Quest│4 Find │5 Trash│6 Add  │7 Color│8 Flags│9 Attr │10 Exit "),
-      Cp437("1 Vip  │2 City │3 Alias│4 Calls│5 .ASW │6      │7      │8      │9      │10 Extra"),
+      Cp437("1      │2      │3      │4      │5      │6      │7      │8      │9      │10      "),
+      Cp437("1      │2      │3      │4      │5      │6      │7      │8      │9      │10      "),
       Cp437("1      │2      │3      │4      │5      │6      │7      │8      │9      │10      "),
       Cp437("1      │2      │3      │4      │5      │6      │7      │8      │9      │10      "),
       Cp437("1 Help │2      │3      │4      │5      │6      │7      │8      │9      │ESC Exit"),
@@ -317,25 +318,40 @@ TEST_F(PagesTest, IdleKeyWaitKeepsTheClockRunningWhileItWaits) {
 }
 
 TEST(KeyBarKeyAt, EachLabelIsItsKeyAndSeparatorsAndBlankLabelsAreNone) {
+  KeyBar bar = NumbersOnlyKeyBar();
+  bar.Labels[0] = KeyBarLabel(1, "Help");
+  bar.Keys[0] = key::F1;
+  bar.Labels[3] = KeyBarLabel(4, "Find");
+  bar.Keys[3] = key::F4;
+  bar.Labels[9] = KeyBarLabel(10, "Exit");
+  bar.Keys[9] = key::F10;
+  ASSERT_EQ(KeyBarText(bar).size(), 80u);
   struct Case {
-    uint8_t bar;
     int column;
     std::optional<uint16_t> key;
   };
   const Case cases[] = {
-      {kKeyBarBrowse, 1, key::F1},       {kKeyBarBrowse, 7, key::F1},
-      {kKeyBarBrowse, 8, std::nullopt},  {kKeyBarBrowse, 9, key::F2},
-      {kKeyBarBrowse, 25, key::F4},      {kKeyBarBrowse, 31, key::F4},
-      {kKeyBarBrowse, 72, std::nullopt}, {kKeyBarBrowse, 73, key::F10},
-      {kKeyBarBrowse, 80, key::F10},     {kKeyBarBrowse, 81, std::nullopt},
-      {kKeyBarShift, 10, key::ShiftF2},  {kKeyBarShift, 33, key::ShiftF5},
-      {kKeyBarShift, 41, std::nullopt},  {kKeyBarShift, 76, key::ShiftF10},
-      {kKeyBarCtrl, 1, std::nullopt},    {kKeyBarAlt, 75, std::nullopt},
-      {kKeyBarEdit, 3, key::F1},         {kKeyBarEdit, 10, std::nullopt},
-      {kKeyBarEdit, 73, key::Esc},       {0, 1, std::nullopt},
+      {1, key::F1},   {7, key::F1},       {8, std::nullopt},  {9, std::nullopt},
+      {25, key::F4},  {31, key::F4},      {72, std::nullopt}, {73, key::F10},
+      {80, key::F10}, {81, std::nullopt}, {0, std::nullopt},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(KeyBarKeyAt(c.bar, c.column), c.key) << int(c.bar) << " column " << c.column;
+  for (const Case& c : cases) EXPECT_EQ(KeyBarKeyAt(bar, c.column), c.key) << "column " << c.column;
+}
+
+TEST(KeyBarLabel, PadsToSevenColumnsAndTheTenthToEight) {
+  EXPECT_EQ(KeyBarLabel(1, "Help"), "1 Help ");
+  EXPECT_EQ(KeyBarLabel(6, ""), "6      ");
+  EXPECT_EQ(KeyBarLabel(10, "Exit"), "10 Exit ");
+  EXPECT_EQ(KeyBarLabel(10, ""), "10      ");
+}
+
+TEST_F(PagesTest, TheEditBarsKeysAreHelpAndEscOnly) {
+  EXPECT_EQ(KeyBarKeyAt(screen, kKeyBarEdit, 3), key::F1);
+  EXPECT_EQ(KeyBarKeyAt(screen, kKeyBarEdit, 10), std::nullopt);
+  EXPECT_EQ(KeyBarKeyAt(screen, kKeyBarEdit, 73), key::Esc);
+  EXPECT_EQ(KeyBarKeyAt(screen, kKeyBarCtrl, 1), std::nullopt);
+  EXPECT_EQ(KeyBarKeyAt(screen, 0, 1), std::nullopt);
+  EXPECT_EQ(KeyBarKeyAt(screen, 9, 1), std::nullopt);
 }
 
 }  // namespace
