@@ -13,10 +13,10 @@
 #include "data/record_layout.h"
 #include "editor/record_fields.h"
 #include "editor/session.h"
-#include "platform/key_codes.h"
-#include "screen/pages.h"
 #include "platform/clock.h"
+#include "platform/key_codes.h"
 #include "platform/scripted_console.h"
+#include "screen/pages.h"
 
 namespace vuvi {
 namespace {
