@@ -92,7 +92,7 @@ class Renderer {
   void WriteCell(std::string& out, const Cell& cell);
   // Switches the terminal's G0 set between ASCII and DEC line drawing when it must change.
   void SelectLineDrawing(std::string& out, bool on);
-  // Writes the cells at these indices of the frame, in this order.
+  // Writes the cells at these indices of the frame, in this order, and leaves ASCII selected.
   void DrawCells(std::string& out, const VideoMemory& video, const std::vector<int>& order);
   // Shows, hides, shapes and places the cursor.
   void PlaceCursor(std::string& out, const VideoMemory& video, const CursorState& cursor);
