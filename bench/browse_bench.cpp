@@ -85,25 +85,30 @@ void BM_StartupToFirstFrame(benchmark::State& state) {
 BENCHMARK(BM_StartupToFirstFrame)->Unit(benchmark::kMillisecond);
 
 // Bytes for one step in 16 colours (bytes_per_step, at most 0.7 of ncurses' 308 for the same
-// two frames) and in 256 colours (bytes_per_step_256, within 1.2 times the 16-colour step).
+// two frames) and in 256 colours (bytes_per_step_256, within 1.2 times the 16-colour step);
+// truecolour for comparison.
 void BM_StepToNextUserBytes(benchmark::State& state) {
   const std::string& dir = FullBbs();
-  size_t bytes = 0, bytes_256 = 0;
+  size_t bytes = 0, bytes_256 = 0, bytes_truecolour = 0;
   for (auto _ : state) {
     vuvi::ScriptedConsole console;
     vuvi::FixedClock clock;
     vuvi::Session session(console, clock);
     session.bbs.WorkDir = dir;
-    vuvi::Renderer renderer(vuvi::ColourMode::Ansi16), renderer_256(vuvi::ColourMode::Ansi256);
+    vuvi::Renderer renderer(vuvi::ColourMode::Ansi16), renderer_256(vuvi::ColourMode::Ansi256),
+        renderer_truecolour(vuvi::ColourMode::TrueColour);
     console
         .Then([&] {
           renderer.Render(console.LastFrame(), console.LastCursor());
           renderer_256.Render(console.LastFrame(), console.LastCursor());
+          renderer_truecolour.Render(console.LastFrame(), console.LastCursor());
         })
         .Key(vuvi::key::Down)
         .Then([&] {
           bytes = renderer.Render(console.LastFrame(), console.LastCursor()).size();
           bytes_256 = renderer_256.Render(console.LastFrame(), console.LastCursor()).size();
+          bytes_truecolour =
+              renderer_truecolour.Render(console.LastFrame(), console.LastCursor()).size();
         });
     try {
       vuvi::RunEditor(session, dir, {"100"});
@@ -112,6 +117,7 @@ void BM_StepToNextUserBytes(benchmark::State& state) {
   }
   state.counters["bytes_per_step"] = static_cast<double>(bytes);
   state.counters["bytes_per_step_256"] = static_cast<double>(bytes_256);
+  state.counters["bytes_per_step_truecolour"] = static_cast<double>(bytes_truecolour);
 }
 BENCHMARK(BM_StepToNextUserBytes)->Unit(benchmark::kMillisecond);
 

@@ -198,14 +198,14 @@ std::string Renderer::SgrOf(uint8_t attr) const {
 }
 
 void Renderer::AppendPenChange(std::string& out, const Pen& to) {
-  if (pen_ && *pen_ == to) return;
+  if (terminal_.pen && *terminal_.pen == to) return;
   out += "\x1b[";
   std::string full;
   AppendFullPen(full, to);
-  if (!pen_) {
+  if (!terminal_.pen) {
     out += full;
   } else {
-    const Pen& from = *pen_;
+    const Pen& from = *terminal_.pen;
     std::string parts;
     auto add = [&parts](std::string_view code) {
       if (!parts.empty()) parts += ';';
@@ -229,44 +229,47 @@ void Renderer::AppendPenChange(std::string& out, const Pen& to) {
     out += full.size() < parts.size() ? full : parts;
   }
   out += 'm';
-  pen_ = to;
+  terminal_.pen = to;
 }
 
 void Renderer::MoveTo(std::string& out, const VideoMemory& video, int column, int row) {
-  if (row_ == row && column_ == column) return;
+  if (terminal_.row == row && terminal_.column == column) return;
   std::string best = CursorPosition(row, column);
   bool fill_gap = false;
-  if (row_ == row && column_ >= 1 && column_ <= kScreenColumns) {
-    if (column > column_) {
-      std::string forward = RelativeMove(column - column_, 'C');
+  if (terminal_.row == row && terminal_.column >= 1 && terminal_.column <= kScreenColumns) {
+    if (column > terminal_.column) {
+      std::string forward = RelativeMove(column - terminal_.column, 'C');
       if (forward.size() < best.size()) best = forward;
       // Writing the cells in between again may be shorter than any move: they show what
       // they hold already, so this works when they share the pen in use.
-      if (pen_) {
+      if (terminal_.pen) {
         std::size_t cost = 0;
         bool same_pen = true;
-        for (int c = column_; c < column && same_pen; ++c) {
+        for (int c = terminal_.column; c < column && same_pen; ++c) {
           const Cell& cell = video.At(c, row);
           const OutputGlyph& glyph = glyphs_.Of(GlyphByte(cell));
-          same_pen = PenOf(cell.Attr) == *pen_ && glyph.LineDrawing == line_drawing_;
+          same_pen =
+              PenOf(cell.Attr) == *terminal_.pen && glyph.LineDrawing == terminal_.line_drawing;
           cost += glyph.Bytes.size();
         }
         if (same_pen && cost <= best.size()) fill_gap = true;
       }
     } else {
-      std::string back = RelativeMove(column_ - column, 'D');
+      std::string back = RelativeMove(terminal_.column - column, 'D');
       if (back.size() < best.size()) best = back;
     }
   }
-  if (row_ == row && column_ != 0 && column == 1 && !fill_gap) best = "\r";
-  if (row_ != 0 && row == row_ + 1 && column_ != 0 && column == 1) best = "\r\n";
+  if (terminal_.row == row && terminal_.column != 0 && column == 1 && !fill_gap) best = "\r";
+  if (terminal_.row != 0 && row == terminal_.row + 1 && terminal_.column != 0 && column == 1)
+    best = "\r\n";
   if (fill_gap) {
-    for (int c = column_; c < column; ++c) out += glyphs_.Of(GlyphByte(video.At(c, row))).Bytes;
+    for (int c = terminal_.column; c < column; ++c)
+      out += glyphs_.Of(GlyphByte(video.At(c, row))).Bytes;
   } else {
     out += best;
   }
-  row_ = row;
-  column_ = column;
+  terminal_.row = row;
+  terminal_.column = column;
 }
 
 void Renderer::WriteCell(std::string& out, const Cell& cell) {
@@ -274,13 +277,13 @@ void Renderer::WriteCell(std::string& out, const Cell& cell) {
   const OutputGlyph& glyph = glyphs_.Of(GlyphByte(cell));
   SelectLineDrawing(out, glyph.LineDrawing);
   out += glyph.Bytes;
-  column_ = column_ >= kScreenColumns ? kScreenColumns + 1 : column_ + 1;
+  terminal_.column = terminal_.column >= kScreenColumns ? kScreenColumns + 1 : terminal_.column + 1;
 }
 
 void Renderer::SelectLineDrawing(std::string& out, bool on) {
-  if (on == line_drawing_) return;
+  if (on == terminal_.line_drawing) return;
   out += on ? "\x1b(0" : "\x1b(B";
-  line_drawing_ = on;
+  terminal_.line_drawing = on;
 }
 
 std::string Renderer::Render(const VideoMemory& video, const CursorState& cursor) {
@@ -289,62 +292,146 @@ std::string Renderer::Render(const VideoMemory& video, const CursorState& cursor
   return out;
 }
 
-void Renderer::RenderInto(std::string& out, const VideoMemory& video, const CursorState& cursor) {
-  const bool full = !drawn_;
-  if (full) {
-    // Start from a known state: default colours, cleared screen, cursor at the top left.
-    out += "\x1b[0m\x1b[H\x1b[2J";
-    if (glyphs_.UsesLineDrawing()) out += "\x1b(B";
-    line_drawing_ = false;
-    row_ = column_ = 1;
-    pen_.reset();
-    if (mode_ == ColourMode::Monochrome) pen_ = Pen{};
+void Renderer::DrawCells(std::string& out, const VideoMemory& video,
+                         const std::vector<int>& order) {
+  for (int index : order) {
+    const int column = index % kScreenColumns + 1, row = index / kScreenColumns + 1;
+    MoveTo(out, video, column, row);
+    WriteCell(out, video.At(column, row));
   }
-  for (int row = 1; row <= kScreenRows; ++row) {
-    for (int column = 1; column <= kScreenColumns; ++column) {
-      const Cell& cell = video.At(column, row);
-      if (!full && cell == shown_.At(column, row)) continue;
-      MoveTo(out, video, column, row);
-      WriteCell(out, cell);
-    }
-  }
-  shown_ = video;
-  drawn_ = true;
   // Between frames the terminal is left with ASCII selected, whatever comes next.
   SelectLineDrawing(out, false);
+}
 
+void Renderer::PlaceCursor(std::string& out, const VideoMemory& video, const CursorState& cursor) {
   const CursorLook look = LookOfShape(cursor.Shape);
   if (look == CursorLook::Hidden) {
-    if (cursor_visible_ != false) {
+    if (terminal_.cursor_visible != false) {
       out += "\x1b[?25l";
-      cursor_visible_ = false;
+      terminal_.cursor_visible = false;
     }
     return;
   }
-  if (cursor_look_ != look) {
-    cursor_shape_sent_ = true;
+  if (terminal_.cursor_look != look) {
+    terminal_.cursor_shape_sent = true;
     if (cursor_codes_ == CursorCodes::LinuxConsole) {
       out += look == CursorLook::Underline ? "\x1b[?2c" : "\x1b[?8c";
     } else {
       out += look == CursorLook::Underline ? "\x1b[4 q" : "\x1b[2 q";
     }
-    cursor_look_ = look;
+    terminal_.cursor_look = look;
   }
   const int column = std::clamp(cursor.Column, 1, kScreenColumns);
   const int row = std::clamp(cursor.Row, 1, kScreenRows);
   MoveTo(out, video, column, row);
-  if (cursor_visible_ != true) {
+  if (terminal_.cursor_visible != true) {
     out += "\x1b[?25h";
-    cursor_visible_ = true;
+    terminal_.cursor_visible = true;
   }
+}
+
+Renderer::Pen Renderer::CommonPen(const VideoMemory& video) const {
+  std::array<int, 256> cells{};
+  for (const Cell& cell : video.Cells) ++cells[cell.Attr];
+  // Attributes that look alike share a pen (in monochrome most of them do).
+  std::vector<std::pair<Pen, int>> pens;
+  for (int attr = 0; attr < 256; ++attr) {
+    if (cells[attr] == 0) continue;
+    const Pen pen = PenOf(static_cast<uint8_t>(attr));
+    auto same =
+        std::find_if(pens.begin(), pens.end(), [&](const auto& p) { return p.first == pen; });
+    if (same == pens.end()) {
+      pens.emplace_back(pen, cells[attr]);
+    } else {
+      same->second += cells[attr];
+    }
+  }
+  return std::max_element(pens.begin(), pens.end(),
+                          [](const auto& a, const auto& b) { return a.second < b.second; })
+      ->first;
+}
+
+std::vector<int> Renderer::GroupedByPen(const VideoMemory& video,
+                                        const std::vector<int>& changed) const {
+  std::vector<Pen> pens;  // in the order they are drawn
+  std::vector<std::vector<int>> cells;
+  if (terminal_.pen) {
+    pens.push_back(*terminal_.pen);
+    cells.emplace_back();
+  }
+  for (int index : changed) {
+    const Pen pen = PenOf(video.Cells[static_cast<std::size_t>(index)].Attr);
+    const auto at =
+        static_cast<std::size_t>(std::find(pens.begin(), pens.end(), pen) - pens.begin());
+    if (at == pens.size()) {
+      pens.push_back(pen);
+      cells.emplace_back();
+    }
+    cells[at].push_back(index);
+  }
+  std::vector<int> order;
+  order.reserve(changed.size());
+  for (const std::vector<int>& group : cells) {
+    if (group.size() == changed.size()) return {};  // one pen: the screen order already
+    order.insert(order.end(), group.begin(), group.end());
+  }
+  return order;
+}
+
+void Renderer::RenderInto(std::string& out, const VideoMemory& video, const CursorState& cursor) {
+  const bool full = !drawn_;
+  std::vector<int> changed;
+  changed.reserve(full ? video.Cells.size() : 64);
+  for (int index = 0; index < static_cast<int>(video.Cells.size()); ++index) {
+    const auto i = static_cast<std::size_t>(index);
+    if (full || video.Cells[i] != shown_.Cells[i]) changed.push_back(index);
+  }
+  if (full) {
+    // Start from a known state: default colours, cleared screen, cursor at the top left.
+    out += "\x1b[0m\x1b[H\x1b[2J";
+    if (glyphs_.UsesLineDrawing()) out += "\x1b(B";
+    terminal_.line_drawing = false;
+    terminal_.row = terminal_.column = 1;
+    terminal_.pen.reset();
+    if (mode_ == ColourMode::Monochrome) terminal_.pen = Pen{};
+    DrawCells(out, video, changed);
+    // The next frame most likely changes cells in the screen's most common colours (field
+    // values over the page's background): leaving that pen set saves a colour change there,
+    // and in 256 colours or truecolour a long one.
+    AppendPenChange(out, CommonPen(video));
+    PlaceCursor(out, video, cursor);
+  } else {
+    // The changed cells in screen order, or grouped by pen when that is shorter: each pen is
+    // then set once, starting with the one in use.
+    const TerminalState before = terminal_;
+    const std::vector<int> grouped = GroupedByPen(video, changed);
+    std::string in_order;
+    DrawCells(in_order, video, changed);
+    PlaceCursor(in_order, video, cursor);
+    if (!grouped.empty()) {
+      const TerminalState after_in_order = terminal_;
+      terminal_ = before;
+      std::string by_pen;
+      DrawCells(by_pen, video, grouped);
+      PlaceCursor(by_pen, video, cursor);
+      if (by_pen.size() < in_order.size()) {
+        in_order.swap(by_pen);
+      } else {
+        terminal_ = after_in_order;
+      }
+    }
+    out += in_order;
+  }
+  shown_ = video;
+  drawn_ = true;
 }
 
 void Renderer::Invalidate() {
   drawn_ = false;
-  row_ = column_ = 0;
-  pen_.reset();
-  cursor_visible_.reset();
-  cursor_look_.reset();
+  terminal_.row = terminal_.column = 0;
+  terminal_.pen.reset();
+  terminal_.cursor_visible.reset();
+  terminal_.cursor_look.reset();
 }
 
 }  // namespace vuvi

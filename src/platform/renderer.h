@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/charset.h"
 #include "platform/video_memory.h"
@@ -50,7 +51,7 @@ class Renderer {
 
   ColourMode Mode() const { return mode_; }
   // True once a frame has set the cursor's shape: from then on the terminal's own is gone.
-  bool CursorShapeSent() const { return cursor_shape_sent_; }
+  bool CursorShapeSent() const { return terminal_.cursor_shape_sent; }
 
   // The SGR parameters (without ESC [ and m) that select this attribute from a reset state,
   // e.g. "0;93;44" for 1Eh in 16 colours.
@@ -72,6 +73,18 @@ class Renderer {
   bool Invisible(uint8_t attr) const;
   uint8_t GlyphByte(const Cell& cell) const { return Invisible(cell.Attr) ? ' ' : cell.Char; }
 
+  // What the terminal is set to, as far as this renderer's bytes have put it there.
+  struct TerminalState {
+    // Where the cursor stands: 0 = unknown; column kScreenColumns + 1 = past the last column
+    // (an 80-column terminal may be waiting to wrap).
+    int row = 0, column = 0;
+    std::optional<Pen> pen;
+    bool line_drawing = false;  // the G0 set is DEC line drawing
+    std::optional<bool> cursor_visible;
+    std::optional<CursorLook> cursor_look;
+    bool cursor_shape_sent = false;
+  };
+
   void AppendPenChange(std::string& out, const Pen& to);
   void AppendFullPen(std::string& out, const Pen& pen) const;
   void AppendColour(std::string& out, int base, uint8_t colour) const;
@@ -79,22 +92,24 @@ class Renderer {
   void WriteCell(std::string& out, const Cell& cell);
   // Switches the terminal's G0 set between ASCII and DEC line drawing when it must change.
   void SelectLineDrawing(std::string& out, bool on);
+  // Writes the cells at these indices of the frame, in this order, and leaves ASCII selected.
+  void DrawCells(std::string& out, const VideoMemory& video, const std::vector<int>& order);
+  // Shows, hides, shapes and places the cursor.
+  void PlaceCursor(std::string& out, const VideoMemory& video, const CursorState& cursor);
+  // The pen most cells of the frame are drawn in.
+  Pen CommonPen(const VideoMemory& video) const;
+  // The changed cells grouped by pen, the pen in use first, then the others in the order they
+  // first appear; in screen order within a pen. Empty when all share one pen.
+  std::vector<int> GroupedByPen(const VideoMemory& video, const std::vector<int>& changed) const;
 
   ColourMode mode_;
   CursorCodes cursor_codes_;
   GlyphSet glyphs_;
   // In 256 colours: the palette entries of each foreground and background pair (fg + 16 bg).
   std::array<std::pair<uint8_t, uint8_t>, 128> xterm_pairs_{};
-  bool cursor_shape_sent_ = false;
-  bool line_drawing_ = false;  // the terminal has the line-drawing set selected
-  bool drawn_ = false;         // shown_ holds what the terminal shows
+  bool drawn_ = false;  // shown_ holds what the terminal shows
   VideoMemory shown_{};
-  // Where the terminal's cursor stands: 0 = unknown; column kScreenColumns + 1 = past the
-  // last column (an 80-column terminal may be waiting to wrap).
-  int row_ = 0, column_ = 0;
-  std::optional<Pen> pen_;
-  std::optional<bool> cursor_visible_;
-  std::optional<CursorLook> cursor_look_;
+  TerminalState terminal_;
 };
 
 }  // namespace vuvi

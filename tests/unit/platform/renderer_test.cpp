@@ -113,6 +113,71 @@ TEST(Renderer, OneChangedCellWritesOnlyThatCell) {
   EXPECT_EQ(renderer.Render(video, kHidden), "\x1b[H╔");
 }
 
+int ColourChanges(const std::string& out) {
+  int changes = 0;
+  for (std::size_t at = out.find("\x1b["); at != std::string::npos;
+       at = out.find("\x1b[", at + 1)) {
+    const std::size_t end = out.find_first_not_of("0123456789;", at + 2);
+    if (end != std::string::npos && out[end] == 'm') ++changes;
+  }
+  return changes;
+}
+
+// Changed cells in two pens, interleaved along a row: each pen is set once, the one in use
+// first, and the terminal shows the frame exactly.
+TEST(Renderer, ChangedCellsAreWrittenPenByPen) {
+  for (ColourMode mode : {ColourMode::Ansi16, ColourMode::Ansi256, ColourMode::TrueColour}) {
+    SCOPED_TRACE(int(mode));
+    VideoMemory video = Filled(' ', 0x07);
+    Renderer renderer(mode);
+    FakeTerminal terminal;
+    terminal.Feed(renderer.Render(video, kHidden));
+    video.At(40, 3) = Cell{'.', 0x0E};  // leaves yellow in use
+    terminal.Feed(renderer.Render(video, kHidden));
+
+    for (int column = 10; column < 20; ++column) {
+      video.At(column, 5) = Cell{uint8_t('a' + column - 10), uint8_t(column % 2 ? 0x0F : 0x0E)};
+    }
+    const std::string out = renderer.Render(video, kHidden);
+    terminal.Feed(out);
+    ExpectShows(terminal, video, renderer);
+    EXPECT_EQ(ColourChanges(out), 1) << out;
+    EXPECT_EQ(out.find('\x1b'), 0u);
+    EXPECT_EQ(out.find('a'), out.find('H') + 1) << "the yellow cells come first: " << out;
+
+    // White is in use now: the white run needs no colour code, the yellow one a single one.
+    for (int column = 10; column < 20; ++column) video.At(column, 7) = Cell{'x', 0x0F};
+    for (int column = 20; column < 30; ++column) video.At(column, 7) = Cell{'y', 0x0E};
+    const std::string row = renderer.Render(video, kHidden);
+    terminal.Feed(row);
+    ExpectShows(terminal, video, renderer);
+    EXPECT_EQ(ColourChanges(row), 1) << row;
+    EXPECT_EQ(row.find("xxxxxxxxxx\x1b["), 7u) << row;
+  }
+}
+
+// After a full frame the pen in use is the one most cells have, so that a change among them
+// (a value over the page's background) needs no colour code, whatever the last row's colour.
+TEST(Renderer, FullFrameLeavesTheCommonestPenInUse) {
+  for (ColourMode mode :
+       {ColourMode::Ansi16, ColourMode::Ansi256, ColourMode::TrueColour, ColourMode::Monochrome}) {
+    SCOPED_TRACE(int(mode));
+    VideoMemory video = Filled('-', 0x0B);
+    for (int column = 1; column <= kScreenColumns; ++column) video.At(column, 25).Attr = 0x70;
+    for (int column = 1; column <= 30; ++column) video.At(column, 2).Attr = 0x0E;
+    Renderer renderer(mode);
+    FakeTerminal terminal;
+    terminal.Feed(renderer.Render(video, kHidden));
+    ExpectShows(terminal, video, renderer);
+
+    video.At(50, 10).Char = 'Q';
+    const std::string step = renderer.Render(video, kHidden);
+    EXPECT_EQ(step, "\x1b[10;50HQ");
+    terminal.Feed(step);
+    ExpectShows(terminal, video, renderer);
+  }
+}
+
 TEST(Renderer, ColoursFollowTheDosOrder) {
   struct Case {
     uint8_t attr;
@@ -195,7 +260,8 @@ TEST(Renderer, InvalidateRedrawsEverything) {
 // Random frames in a row: after each, the terminal shows exactly the frame, whatever was
 // diffed, skipped or rewritten on the way.
 TEST(Renderer, RandomFrameSequencesStayExact) {
-  for (ColourMode mode : {ColourMode::Ansi16, ColourMode::TrueColour, ColourMode::Monochrome}) {
+  for (ColourMode mode :
+       {ColourMode::Ansi16, ColourMode::Ansi256, ColourMode::TrueColour, ColourMode::Monochrome}) {
     std::mt19937 random(1992);
     Renderer renderer(mode);
     FakeTerminal terminal;
@@ -208,6 +274,8 @@ TEST(Renderer, RandomFrameSequencesStayExact) {
         cell.Char = uint8_t(random() % 256);
         if (random() % 3 == 0) cell.Attr = attrs[random() % std::size(attrs)];
       }
+      // Now and then the terminal's contents are lost and the next frame is drawn in full.
+      if (frame % 37 == 36) renderer.Invalidate();
       CursorState cursor{int(random() % 80) + 1, int(random() % 25) + 1,
                          uint16_t(random() % 2 ? 0x0607 : kHiddenCursor)};
       terminal.Feed(renderer.Render(video, cursor));
