@@ -84,8 +84,9 @@ const char* const kUsage =
     "  0  normal end (also after a refused access password, a user file that cannot be\n"
     "     created or read, or a full disk while adding an extra record)\n"
     "  1  user files not found (empty USERS.BBS and no user added)\n"
-    "  2  wrong usage (an option without its value, an unknown --charset or --colors, a\n"
-    "     new-user password that cannot be used) or a file not found\n"
+    "  2  wrong usage (an unknown word or option, an option without its value, an unknown\n"
+    "     --charset or --colors, a new-user password that cannot be used), a file not found,\n"
+    "     or --help or --version output that cannot be written (stdout full or closed)\n"
     "  N  any other number below 255: the run-time error number of a failed file operation\n"
     "  255  the editor cannot run: no usable terminal, or an internal fault (message on stderr\n"
     "       or in the shell)\n";
