@@ -1,7 +1,6 @@
 // vuvivuda: the user file editor of the Wrenlink BBS.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -10,10 +9,9 @@
 
 #include "app/startup.h"
 #include "cli/cli_app.h"
-#include "commands/new_user.h"
+#include "cli/program_arguments.h"
 #include "data/demo_directory.h"
 #include "editor/session.h"
-#include "platform/charset.h"
 #include "platform/clock.h"
 #include "platform/terminal_console.h"
 #include "platform/version.h"
@@ -86,161 +84,66 @@ const char* const kUsage =
     "  0  normal end (also after a refused access password, a user file that cannot be\n"
     "     created or read, or a full disk while adding an extra record)\n"
     "  1  user files not found (empty USERS.BBS and no user added)\n"
-    "  2  wrong usage (an option without its value, an unknown --charset or --colors, a\n"
-    "     new-user password that cannot be used) or a file not found\n"
+    "  2  wrong usage (an unknown word or option, an option without its value, an unknown\n"
+    "     --charset or --colors, a new-user password that cannot be used), a file not found,\n"
+    "     or --help or --version output that cannot be written (stdout full or closed)\n"
     "  N  any other number below 255: the run-time error number of a failed file operation\n"
     "  255  the editor cannot run: no usable terminal, or an internal fault (message on stderr\n"
     "       or in the shell)\n";
 
-// The first word after the leading --config-dir settings, which both front ends take.
-const char* FirstWord(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--config-dir") {
-      ++i;
-    } else if (arg.rfind("--config-dir=", 0) != 0) {
-      return argv[i];
-    }
-  }
-  return nullptr;
-}
-
-bool IsRecordNumber(const std::string& word) {
-  return !word.empty() && word.find_first_not_of("0123456789") == std::string::npos;
+// What was printed must have reached stdout: a full disk or a closed stdout is an error, not a
+// success.
+int StdoutChecked(int code) {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return code;
+  std::fputs("vuvivuda: stdout: write failed (disk full or output closed)\n", stderr);
+  return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A subcommand (list, show, check, export, import, add, ...) runs without the screen.
-  if (const char* word = FirstWord(argc, argv); word && vuvi::cli::IsCliCommand(word)) {
-    return vuvi::cli::RunCliMain(argc, argv);
-  }
-
-  bool mono = false;
-  bool mouse = !vuvi::MouseOffInEnvironment(std::getenv("VUVIVUDA_NO_MOUSE"));
-  std::optional<vuvi::Charset> charset;
-  std::optional<vuvi::ColourMode> colours;
-  std::optional<std::string> newUserPassword;  // unset: the session's default
-  const char* passwordSource = "VUVIVUDA_NEWUSER_PASSWORD";
-  if (const char* fromEnvironment = std::getenv(passwordSource)) {
-    if (*fromEnvironment != '\0') newUserPassword = fromEnvironment;
-  }
-  std::vector<std::string> positional;
-  std::string configDir;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  vuvi::cli::ProgramEnvironment environment;
+  environment.NoMouse = std::getenv("VUVIVUDA_NO_MOUSE");
+  environment.NewUserPassword = std::getenv("VUVIVUDA_NEWUSER_PASSWORD");
+  const vuvi::cli::ProgramArguments parsed = vuvi::cli::ParseProgramArguments(args, environment);
+  switch (parsed.Action) {
+    case vuvi::cli::ProgramAction::Subcommand:
+      // A subcommand (list, show, check, export, import, add, ...) runs without the screen.
+      return vuvi::cli::RunCliMain(argc, argv);
+    case vuvi::cli::ProgramAction::Help:
       std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (arg == "--version") {
+      return StdoutChecked(0);
+    case vuvi::cli::ProgramAction::Version:
       std::puts(vuvi::kVersionLine);
-      return 0;
-    }
-    if (arg == "--mono") {
-      mono = true;
-      continue;
-    }
-    if (arg == "--no-mouse") {
-      mouse = false;
-      continue;
-    }
-    if (arg == "--new-user-password") {
-      if (i + 1 >= argc) {
-        std::fputs("vuvivuda: --new-user-password needs a password\n", stderr);
-        return 2;
-      }
-      newUserPassword = argv[++i];
-      passwordSource = "--new-user-password";
-      continue;
-    }
-    if (arg == "--charset" || arg.rfind("--charset=", 0) == 0) {
-      const bool joined = arg != "--charset";
-      if (!joined && i + 1 >= argc) {
-        std::fputs("vuvivuda: --charset needs utf8, locale or cp437\n", stderr);
-        return 2;
-      }
-      const std::string name = joined ? arg.substr(std::strlen("--charset=")) : argv[++i];
-      charset = vuvi::ParseCharset(name);
-      if (!charset) {
-        std::fprintf(stderr, "vuvivuda: unknown character set '%s' (utf8, locale or cp437)\n",
-                     name.c_str());
-        return 2;
-      }
-      continue;
-    }
-    if (arg == "--colors" || arg.rfind("--colors=", 0) == 0) {
-      const bool joined = arg != "--colors";
-      if (!joined && i + 1 >= argc) {
-        std::fputs("vuvivuda: --colors needs 16, 256 or truecolor\n", stderr);
-        return 2;
-      }
-      const std::string name = joined ? arg.substr(std::strlen("--colors=")) : argv[++i];
-      colours = vuvi::ParseColours(name);
-      if (!colours) {
-        std::fprintf(stderr, "vuvivuda: unknown colour mode '%s' (16, 256 or truecolor)\n",
-                     name.c_str());
-        return 2;
-      }
-      continue;
-    }
-    if (arg == "--make-demo") {
-      if (i + 1 >= argc) {
-        std::fputs("vuvivuda: --make-demo needs a directory\n", stderr);
-        return 2;
-      }
+      return StdoutChecked(0);
+    case vuvi::cli::ProgramAction::MakeDemo: {
       std::string message;
-      const int result = vuvi::MakeDemoDirectory(argv[i + 1], message);
+      const int result = vuvi::MakeDemoDirectory(parsed.DemoDir, message);
       std::fprintf(result == 0 ? stdout : stderr, "%s\n", message.c_str());
-      return result;
+      return StdoutChecked(result);
     }
-    if (arg == "--config-dir" || arg.rfind("--config-dir=", 0) == 0) {
-      const bool joined = arg != "--config-dir";
-      if (!joined && i + 1 >= argc) {
-        std::fputs("vuvivuda: --config-dir needs a directory\n", stderr);
-        return 2;
-      }
-      configDir = joined ? arg.substr(std::strlen("--config-dir=")) : argv[++i];
-      if (configDir.empty()) {
-        std::fputs("vuvivuda: --config-dir needs a directory\n", stderr);
-        return 2;
-      }
-      continue;
-    }
-    // Anything else is a usage error before the terminal is taken or a file is created.
-    if (arg.size() > 1 && arg[0] == '-') {
-      std::fprintf(stderr, "vuvivuda: unknown option '%s' (see vuvivuda --help)\n", arg.c_str());
+    case vuvi::cli::ProgramAction::UsageError:
+      // Before the terminal is taken or a file is created, so it stays readable in the shell.
+      std::fprintf(stderr, "%s\n", parsed.Problem.c_str());
       return 2;
-    }
-    if (!IsRecordNumber(arg)) {
-      std::fprintf(stderr,
-                   "vuvivuda: '%s' is no subcommand and no record number (see vuvivuda --help)\n",
-                   arg.c_str());
-      return 2;
-    }
-    positional.push_back(arg);
+    case vuvi::cli::ProgramAction::Editor:
+      break;
   }
-
-  // Checked before the terminal is taken, so the message stays readable in the shell.
-  if (newUserPassword) {
-    const std::string problem = vuvi::NewUserPasswordProblem(*newUserPassword);
-    if (!problem.empty()) {
-      std::fprintf(stderr, "vuvivuda: %s: %s\n", passwordSource, problem.c_str());
-      return 2;
-    }
-  }
+  const vuvi::cli::EditorOptions& options = parsed.Editor;
+  const std::string& configDir = options.ConfigDir;
+  const std::optional<std::string>& newUserPassword = options.NewUserPassword;
 
   const char* wren = std::getenv("WREN");
   vuvi::SystemClock clock;
   std::unique_ptr<vuvi::TerminalConsole> console;
   try {
-    vuvi::TerminalOptions options;
-    options.Mono = mono;
-    options.Mouse = mouse;
-    options.CharacterSet = charset;
-    options.Colours = colours;
-    console = vuvi::TerminalConsole::Start(options);
+    vuvi::TerminalOptions terminal;
+    terminal.Mono = options.Mono;
+    terminal.Mouse = options.Mouse;
+    terminal.CharacterSet = options.CharacterSet;
+    terminal.Colours = options.Colours;
+    console = vuvi::TerminalConsole::Start(terminal);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "vuvivuda: %s\n", error.what());
     return kCannotRun;
@@ -251,7 +154,7 @@ int main(int argc, char** argv) {
   if (newUserPassword) session.settings.NewUserPassword = *newUserPassword;
   vuvi::RunOutcome outcome;
   try {
-    outcome = vuvi::RunEditor(session, wren ? wren : "", positional);
+    outcome = vuvi::RunEditor(session, wren ? wren : "", options.Positional);
   } catch (const std::exception& error) {
     console->Finish({std::string("vuvivuda: ") + error.what()});
     return kCannotRun;

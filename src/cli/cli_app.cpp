@@ -306,7 +306,8 @@ int RunCli(const std::vector<std::string>& args, CliContext& context) {
   try {
     app.parse(static_cast<int>(argv.size()), argv.data());
   } catch (const CLI::ParseError& error) {
-    if (error.get_exit_code() == 0) return app.exit(error, context.Out, context.Err);
+    if (error.get_exit_code() == 0)
+      return CheckOutput(context, app.exit(error, context.Out, context.Err));
     context.Err << "vuvivuda: " << (args.empty() ? "" : args[0]) << ": " << error.what()
                 << " (see vuvivuda " << (args.empty() ? "" : args[0] + " ") << "--help)\n";
     return kExitCannotRead;

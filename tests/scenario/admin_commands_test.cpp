@@ -1,11 +1,12 @@
 // The admin subcommands against the editor's own results and their guards: add makes what F6
-// makes, purge spares the sysop and the higher levels, dry runs write nothing, and import takes
-// a partial entry's Name as a guard.
+// makes, rename writes what edit mode's rename writes, purge spares the sysop and the higher
+// levels, dry runs write nothing, and import takes a partial entry's Name as a guard.
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 #include "cli/cli_app.h"
+#include "data/name_index.h"
 #include "data/system_files.h"
 #include "screen/keys.h"
 #include "support/bbs_fixture.h"
@@ -59,6 +60,50 @@ TEST(AdminCommandsTest, AddMakesTheUserF6MakesByteForByte) {
   EXPECT_EQ(added.Out, "6 New User: added\n");
   for (const char* name : {"USERS.BBS", "WUSERS.BBS", "LASTREAD.BBS"}) {
     EXPECT_EQ(viaAdd.Read(name), viaEditor.Read(name)) << name;
+  }
+}
+
+// rename writes what edit mode writes when the sysop types the new name and saves: the user
+// record, the extra record's name copy and the user's NAMEIDX.BBS entry, nothing else.
+TEST(AdminCommandsTest, RenameWritesWhatEditModesRenameWritesByteForByte) {
+  // A name index whose entries all differ from what a save writes, so any entry written shows.
+  const std::vector<uint8_t> index(6 * NameIndexEntry::kSize, 0xAA);
+  struct Case {
+    const char* what;
+    int record;
+    std::string typed, saved;
+    bool withIndex;
+  } cases[] = {{"with an extra record", 2, "anna VIRTANEN", "Anna Virtanen", true},
+               {"without an extra record", 3, "mary-ann o.BRIEN", "Mary-Ann O.Brien", true},
+               {"without a name index (neither creates one)", 4, "Bo Ek", "Bo Ek", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir viaEditor, viaRename;
+    for (const TempDir* dir : {&viaEditor, &viaRename}) {
+      WriteUsers(*dir);
+      if (c.withIndex) dir->Write("NAMEIDX.BBS", index);
+    }
+
+    EditorHarness h(viaEditor);
+    h.console.Key(key::F2).Type(c.typed).Key(key::Esc).Key('Y').Key(key::F10);
+    const auto outcome = h.Run({std::to_string(c.record)});
+    ASSERT_TRUE(outcome.has_value());
+    ASSERT_EQ(outcome->ExitCode, 0);
+    const Ran renamed = RunAt(viaRename, {"rename", std::to_string(c.record), c.typed}, "");
+    ASSERT_EQ(renamed.Code, 0) << renamed.Err;
+
+    ASSERT_EQ(UserAt(viaEditor, c.record).Name(), c.saved);
+    if (c.withIndex) {
+      ASSERT_NE(viaEditor.Read("NAMEIDX.BBS"), index);
+    }
+    for (const char* name : {"USERS.BBS", "WUSERS.BBS", "LASTREAD.BBS", "NAMEIDX.BBS"}) {
+      EXPECT_EQ(viaRename.Exists(name), viaEditor.Exists(name)) << name;
+      if (viaEditor.Exists(name)) {
+        EXPECT_EQ(viaRename.Read(name), viaEditor.Read(name)) << name;
+      }
+    }
+    // Both write their change journal; neither leaves any other file behind.
+    EXPECT_EQ(viaRename.Names(), viaEditor.Names());
   }
 }
 
