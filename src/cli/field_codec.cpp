@@ -189,7 +189,7 @@ std::string DecodeField(const FieldSpan& field, const Json& value, std::span<uin
       std::string text;
       why = ReadText(value, 1, text);
       if (!why.empty()) return why;
-      if (!text.empty() && (text[0] < 'A' || text[0] > 'Z')) {
+      if (!text.empty() && !IsLetterValue(static_cast<uint8_t>(text[0]))) {
         return "expects one upper-case letter A to Z (or an empty text for none)";
       }
       record[at] = text.empty() ? 0 : static_cast<uint8_t>(text[0]);

@@ -53,6 +53,12 @@ std::span<const FieldSpan> ExtraRecordLayout();
 std::span<const FieldSpan> SystemInfoLayout();
 
 // The field of that name, or nullptr.
+// What a Letter field may hold: an upper-case letter A..Z, or 0 for none. The editor lets no
+// other character be typed and the command line refuses any other.
+constexpr bool IsLetterValue(uint8_t stored) {
+  return stored == 0 || (stored >= 'A' && stored <= 'Z');
+}
+
 const FieldSpan* FindField(std::span<const FieldSpan> layout, std::string_view name);
 
 }  // namespace vuvi

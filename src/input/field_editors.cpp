@@ -364,8 +364,10 @@ char EditLetter(Screen& screen, FieldInput& input, int column, int row, char val
     PlaceCursor(screen, column, row);
     WriteAt(screen, column, row, input.EditAttr, std::string(1, UpCaseAscii(current)));
     uint16_t code = GetFieldKey(screen, input);
-    if (code >= 0x20 && code <= 0xFE) {
-      current = UpCaseAscii(static_cast<char>(code));
+    const char typed = code >= 0x20 && code <= 0x7E ? UpCaseAscii(static_cast<char>(code)) : 0;
+    // A letter or a blank (no protocol): the values a Letter field of the records may hold.
+    if (typed == ' ' || (typed >= 'A' && typed <= 'Z')) {
+      current = typed;
     } else if (code == key::F1) {
       CallHelp(screen);
     } else if (uint16_t exit = ExitCodeOf(code)) {

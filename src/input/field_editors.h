@@ -26,6 +26,8 @@ std::string EditDateField(Screen& screen, FieldInput& input, int column, int row
                           std::string_view value);
 std::string EditTimeField(Screen& screen, FieldInput& input, int column, int row,
                           std::string_view value);
+// One letter: a typed letter (upper-cased) or blank becomes the value; other characters are
+// ignored. The value given comes back unchanged when nothing was typed.
 char EditLetter(Screen& screen, FieldInput& input, int column, int row, char value);
 bool EditSex(Screen& screen, FieldInput& input, int column, int row, bool female);
 bool EditCheck(Screen& screen, FieldInput& input, int column, int row, bool value);

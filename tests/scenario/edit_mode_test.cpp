@@ -290,9 +290,10 @@ TEST_F(EditModeTest, ProtocolLetterAndSexAreStoredByTheirRules) {
     uint8_t protocolBefore;
     const char* typed;
     uint8_t protocolAfter;
-  } cases[] = {{'Z', " ", 0},  {0, "x", 'X'},  {'Z', "", 'Z'}, {'q', "r", 'R'},
-               {0, "7", '7'},  {'q', "", 'q'},  // shown as Q: passed over it is no change,
-               {'q', "Q", 'q'}};                // and neither is typing what is shown
+  } cases[] = {{'Z', " ", 0},  {0, "x", 'X'},   {'Z', "", 'Z'}, {'q', "r", 'R'},
+               {0, "7?", 0},   {'A', "?", 'A'},  // only letters and the blank can be typed
+               {'q', "", 'q'},                   // shown as Q: passed over it is no change,
+               {'q', "Q", 'q'}};                 // and neither is typing what is shown
   for (const Case& c : cases) {
     files.Extras[0].SetDefaultProtocol(c.protocolBefore);
     Write();

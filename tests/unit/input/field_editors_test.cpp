@@ -318,8 +318,11 @@ TEST_F(FieldEditorsTest, LetterIsUpperCasedWhenTyped) {
   Script(Keys({"x", key::Enter}));
   EXPECT_EQ(EditLetter(screen, input, 30, 20, 'z'), 'X');
 
-  Script(Keys({"q", 0xFF, 0x84, key::Enter}));
-  EXPECT_EQ(static_cast<uint8_t>(EditLetter(screen, input, 30, 20, 'z')), 0x84);
+  // Only a blank or a letter can be typed: the field holds a protocol letter or none.
+  Script(Keys({"q", "?", "7", 0xFF, 0x84, 0xE1, key::Enter}));
+  EXPECT_EQ(EditLetter(screen, input, 30, 20, 'z'), 'Q');
+  Script(Keys({"q", " ", "-", key::Enter}));
+  EXPECT_EQ(EditLetter(screen, input, 30, 20, 'z'), ' ');
 }
 
 TEST_F(FieldEditorsTest, SexSwitchesWithBlankAndLetters) {
