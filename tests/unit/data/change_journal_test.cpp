@@ -129,6 +129,7 @@ TEST(ChangeJournalTest, AnEntrysLineIsByteForByteWhatAJsonLibraryWrites) {
   for (size_t i = 0; i < everything.Bytes.size(); ++i) {
     everything.Bytes[i] = static_cast<uint8_t>(i * 37 + 11);
   }
+  const UserRecord saved = User("Anna", 11);
   UserRecord odd = plain;
   odd.SetName(allBytes.substr(0, 35));
   odd.SetCity(allBytes.substr(0x7E, 25));
@@ -138,7 +139,7 @@ TEST(ChangeJournalTest, AnEntrysLineIsByteForByteWhatAJsonLibraryWrites) {
     std::string Who, Actor, Time;
   };
   const Case cases[] = {
-      {"a plain save", plain.Bytes, User("Anna", 11).Bytes, "sysop@bbs", "F2 edit mode",
+      {"a plain save", plain.Bytes, saved.Bytes, "sysop@bbs", "F2 edit mode",
        "2026-03-04T17:05:09+01:00"},
       {"control characters and quotes in the name", plain.Bytes, odd.Bytes, "sysop@bbs",
        "set \"City\"\\x", "2026-03-04T17:05:09-03:30"},
