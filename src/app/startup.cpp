@@ -185,7 +185,9 @@ void StartUp(Session& session, const std::string& wren, const std::vector<std::s
   OpenUserFile(session, session.store.ExtraFile, "WUSERS.BBS", ExtraUserRecord::kSize);
   OpenUserFile(session, session.store.LastReadFile, "LASTREAD.BBS", LastReadRecord::kSize);
   session.store.Journal = JournalFor(session.store.SystemDir, session.store.UsersFile.Path());
-  session.store.Journal.Now = [&clock = screen.clock] { return IsoLocalTime(clock.Now()); };
+  session.store.Journal.Now = [&clock = screen.clock, times = IsoTimeTexts{}]() mutable {
+    return times.Of(clock.Now());
+  };
 
   const uint32_t onDisk = UsersOnDisk(session);
   session.browse.ScreenPage = 1;

@@ -1,6 +1,7 @@
 #include "data/change_journal.h"
 
 #include "data/field_values.h"
+#include "data/json_text.h"
 #include "data/record_bytes.h"
 #include "platform/clock.h"
 #include "platform/cp437.h"
@@ -48,7 +49,16 @@ JournalEntry DescribeWrite(std::string_view file, uint32_t n, std::span<const ui
   entry.User = NameOf(file, after);
   entry.Before.assign(before.begin(), before.end());
   entry.After.assign(after.begin(), after.end());
+  // Only the fields that overlap the bytes from the first difference to the last are looked
+  // at byte by byte (a save changes few fields of many).
+  size_t first = 0, last = after.size();
+  if (!before.empty()) {
+    const size_t size = std::min(before.size(), after.size());
+    while (first < size && before[first] == after[first]) ++first;
+    while (last > first && before[last - 1] == after[last - 1]) --last;
+  }
   for (const FieldSpan& field : JournalLayout(file)) {
+    if (field.Offset + size_t{field.Size} <= first || field.Offset >= last) continue;
     const auto newBytes = after.subspan(field.Offset, field.Size);
     if (!before.empty()) {
       const auto oldBytes = before.subspan(field.Offset, field.Size);
@@ -66,21 +76,50 @@ JournalEntry DescribeWrite(std::string_view file, uint32_t n, std::span<const ui
 }
 
 std::string EntryLine(const JournalEntry& entry) {
-  Json changes = Json::array();
-  for (const JournalChange& change : entry.Changes) {
-    changes.push_back({{"field", change.Field}, {"old", change.Old}, {"new", change.New}});
+  std::string line;
+  AppendEntryLine(line, entry);
+  return line;
+}
+
+void AppendEntryLine(std::string& out, const JournalEntry& entry) {
+  // Written key by key as a JSON library writes the object (same order, no blanks): the line
+  // is read back with one. The record bytes are hex digits, which need no escaping.
+  out += "{\"id\":";
+  AppendJsonNumber(out, entry.Id);
+  out += ",\"time\":";
+  AppendJsonString(out, entry.Time);
+  out += ",\"who\":";
+  AppendJsonString(out, entry.Who);
+  out += ",\"by\":";
+  AppendJsonString(out, entry.Actor);
+  out += ",\"file\":";
+  AppendJsonString(out, entry.File);
+  out += ",\"record\":";
+  AppendJsonNumber(out, entry.Record);
+  out += ",\"user\":";
+  AppendJsonString(out, entry.User);
+  out += ",\"changes\":[";
+  for (size_t i = 0; i < entry.Changes.size(); ++i) {
+    const JournalChange& change = entry.Changes[i];
+    out += i == 0 ? "{\"field\":" : ",{\"field\":";
+    AppendJsonString(out, change.Field);
+    out += ",\"old\":";
+    AppendJsonValue(out, change.Old);
+    out += ",\"new\":";
+    AppendJsonValue(out, change.New);
+    out += '}';
   }
-  const Json line = {{"id", entry.Id},     {"time", entry.Time}, {"who", entry.Who},
-                     {"by", entry.Actor},  {"file", entry.File}, {"record", entry.Record},
-                     {"user", entry.User}, {"changes", changes}};
-  // Names may hold any code page 437 character; invalid UTF-8 cannot occur (it is converted).
-  std::string text = line.dump(-1, ' ', false, Json::error_handler_t::replace);
-  // The record bytes are hex digits, which need no escaping: written straight, they cost no
-  // more than copying them.
-  text.pop_back();
-  text += entry.Appended() ? ",\"before\":null" : ",\"before\":\"" + HexText(entry.Before) + '"';
-  text += ",\"after\":\"" + HexText(entry.After) + "\"}";
-  return text;
+  out += ']';
+  if (entry.Appended()) {
+    out += ",\"before\":null";
+  } else {
+    out += ",\"before\":\"";
+    AppendHex(out, entry.Before);
+    out += '"';
+  }
+  out += ",\"after\":\"";
+  AppendHex(out, entry.After);
+  out += "\"}";
 }
 
 std::optional<JournalEntry> ParseEntry(std::string_view line, std::string& why) {
@@ -129,10 +168,10 @@ std::optional<JournalEntry> ParseEntry(std::string_view line, std::string& why) 
 
 int ChangeJournal::Append(JournalEntry& entry) const {
   entry.Who = Who;
-  entry.Time = Now ? Now() : IsoLocalNow();
-  return Log->Append(Path, Mode, [&entry](std::string_view lastLine) {
+  entry.Time = Now ? Now() : WallTimes->Now();
+  return Log->Append(Path, Mode, [&entry](std::string_view lastLine, std::string& line) {
     entry.Id = IdOf(lastLine) + 1;
-    return EntryLine(entry);
+    AppendEntryLine(line, entry);
   });
 }
 

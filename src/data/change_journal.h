@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "data/record_layout.h"
+#include "platform/clock.h"
 #include "platform/shared_log.h"
 
 namespace vuvi {
@@ -52,6 +53,7 @@ JournalEntry DescribeWrite(std::string_view file, uint32_t n, std::span<const ui
 // One line of JSON without its end, and back. ParseEntry returns nothing (with why) for a line
 // that is no whole entry or whose bytes do not fit its file.
 std::string EntryLine(const JournalEntry& entry);
+void AppendEntryLine(std::string& out, const JournalEntry& entry);
 std::optional<JournalEntry> ParseEntry(std::string_view line, std::string& why);
 
 // Where the journal of a BBS directory is appended.
@@ -60,8 +62,10 @@ struct ChangeJournal {
   unsigned Mode = 0644;  // the mode a new journal gets: that of USERS.BBS
   std::string Who;       // login@host
   std::function<std::string()> Now;  // the time text; the wall clock when not set
-  // The journal kept open between appends (shared by copies of this struct).
+  // The journal kept open between appends and the wall clock's texts (shared by copies of
+  // this struct).
   std::shared_ptr<SharedLog> Log = std::make_shared<SharedLog>();
+  std::shared_ptr<IsoTimeTexts> WallTimes = std::make_shared<IsoTimeTexts>();
 
   bool Kept() const { return !Path.empty(); }
   // Gives entry the next id and the time and who, and appends it in one write under the

@@ -1,5 +1,8 @@
 #include "data/field_values.h"
 
+#include <array>
+#include <cstring>
+
 #include "data/record_bytes.h"
 #include "platform/cp437.h"
 
@@ -34,14 +37,34 @@ Json BitNames(uint32_t bits, std::span<const char* const> names) {
 }  // namespace
 
 std::string HexText(std::span<const uint8_t> bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
   std::string text;
-  text.reserve(bytes.size() * 2);
-  for (uint8_t b : bytes) {
-    text += kDigits[b >> 4];
-    text += kDigits[b & 15];
-  }
+  AppendHex(text, bytes);
   return text;
+}
+
+namespace {
+
+// The two hex digits of each byte value, so that a byte costs one two-byte copy.
+constexpr std::array<char, 512> kHexPairs = [] {
+  constexpr char kDigits[] = "0123456789abcdef";
+  std::array<char, 512> pairs{};
+  for (size_t b = 0; b < 256; ++b) {
+    pairs[2 * b] = kDigits[b >> 4];
+    pairs[2 * b + 1] = kDigits[b & 15];
+  }
+  return pairs;
+}();
+
+}  // namespace
+
+void AppendHex(std::string& out, std::span<const uint8_t> bytes) {
+  const size_t at = out.size();
+  out.resize(at + bytes.size() * 2);
+  char* digit = out.data() + at;
+  for (uint8_t b : bytes) {
+    std::memcpy(digit, &kHexPairs[2 * size_t{b}], 2);
+    digit += 2;
+  }
 }
 
 bool ParseHex(std::string_view digits, std::span<uint8_t> out) {

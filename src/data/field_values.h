@@ -19,6 +19,7 @@ std::string FieldValueText(const nlohmann::ordered_json& value);
 
 // Bytes as lower-case hex digits, and back (nothing for a text that is no hex of that length).
 std::string HexText(std::span<const uint8_t> bytes);
+void AppendHex(std::string& out, std::span<const uint8_t> bytes);
 bool ParseHex(std::string_view digits, std::span<uint8_t> out);
 
 }  // namespace vuvi

@@ -85,16 +85,7 @@ std::string IsoText(const std::tm& local) {
   return iso.substr(0, iso.size() - 2) + ":" + iso.substr(iso.size() - 2);
 }
 
-}  // namespace
-
-std::string IsoLocalNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return IsoText(local);
-}
-
-std::string IsoLocalTime(const DateTime& time) {
+std::tm LocalTm(const DateTime& time) {
   std::tm local{};
   local.tm_year = time.Year - 1900;
   local.tm_mon = time.Month - 1;
@@ -106,7 +97,77 @@ std::string IsoLocalTime(const DateTime& time) {
   // mktime finds the zone's offset at that time and fills tm_gmtoff for %z.
   std::tm copy = local;
   if (std::mktime(&copy) != static_cast<std::time_t>(-1)) local = copy;
+  return local;
+}
+
+bool SameMinute(const DateTime& a, const DateTime& b) {
+  return a.Year == b.Year && a.Month == b.Month && a.Day == b.Day && a.Hour == b.Hour &&
+         a.Minute == b.Minute;
+}
+
+}  // namespace
+
+std::string IsoLocalNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
   return IsoText(local);
+}
+
+std::string IsoLocalTime(const DateTime& time) {
+  return IsoText(LocalTm(time));
+}
+
+std::string IsoTimeTexts::Minute::With(int second) const {
+  std::string text;
+  text.reserve(Prefix.size() + 2 + Offset.size());
+  text += Prefix;
+  text += static_cast<char>('0' + second / 10);
+  text += static_cast<char>('0' + second % 10);
+  text += Offset;
+  return text;
+}
+
+namespace {
+
+// The text of a minute's first second, cut where the seconds stand ("...T17:05:" "00" "+01:00").
+bool SplitMinute(const std::string& iso, std::string& prefix, std::string& offset) {
+  const size_t seconds = iso.find('T');
+  if (seconds == std::string::npos || iso.size() < seconds + 9) return false;
+  prefix = iso.substr(0, seconds + 7);
+  offset = iso.substr(seconds + 9);
+  return iso.compare(seconds + 7, 2, "00") == 0;
+}
+
+}  // namespace
+
+std::string IsoTimeTexts::Now() {
+  const std::time_t now = std::time(nullptr);
+  const std::time_t minute = now >= 0 ? now / 60 : -1;
+  if (minute < 0) return IsoLocalNow();
+  if (minute != wall_minute_) {
+    const std::time_t start = minute * 60;
+    std::tm local{};
+    localtime_r(&start, &local);
+    if (!SplitMinute(IsoText(local), wall_.Prefix, wall_.Offset)) {
+      wall_minute_ = -1;
+      return IsoLocalNow();
+    }
+    wall_minute_ = minute;
+  }
+  return wall_.With(static_cast<int>(now % 60));
+}
+
+std::string IsoTimeTexts::Of(const DateTime& time) {
+  if (time.Second < 0 || time.Second > 59) return IsoLocalTime(time);
+  if (!local_known_ || !SameMinute(time, local_minute_)) {
+    DateTime start = time;
+    start.Second = 0;
+    local_known_ = SplitMinute(IsoText(LocalTm(start)), local_.Prefix, local_.Offset);
+    if (!local_known_) return IsoLocalTime(time);
+    local_minute_ = start;
+  }
+  return local_.With(time.Second);
 }
 
 }  // namespace vuvi

@@ -53,6 +53,7 @@ class FixedClock : public Clock {
 
 }  // namespace vuvi
 
+#include <ctime>
 #include <string>
 
 namespace vuvi {
@@ -61,5 +62,27 @@ namespace vuvi {
 std::string IsoLocalNow();
 // A local date and time (a Clock's) the same way, with the local zone's offset at that time.
 std::string IsoLocalTime(const DateTime& time);
+
+// The same texts for a run of them (one per journal entry): the zone's offset is looked up
+// (localtime_r, mktime) once per minute, which is as often as any zone's offset can change;
+// within that minute only the seconds are written anew.
+class IsoTimeTexts {
+ public:
+  std::string Now();
+  std::string Of(const DateTime& time);
+
+ private:
+  // "2026-03-04T17:05:" and "+01:00" of one minute.
+  struct Minute {
+    std::string Prefix;
+    std::string Offset;
+    std::string With(int second) const;
+  };
+  std::time_t wall_minute_ = -1;  // the wall clock's minute (seconds / 60) that wall_ is for
+  Minute wall_;
+  DateTime local_minute_{};  // the local minute that local_ is for (Second 0)
+  bool local_known_ = false;
+  Minute local_;
+};
 
 }  // namespace vuvi

@@ -76,50 +76,6 @@ std::string LastLine(int fd, off_t size, int& err) {
 
 }  // namespace
 
-namespace {
-
-// Appends under the lock on an open descriptor; lastLine is read from the file unless the
-// caller knows it for this size. On success size is the file's size after the line.
-int AppendLocked(int fd, const std::function<std::string(std::string_view lastLine)>& makeLine,
-                 const std::function<const std::string*(uint64_t size)>& known, uint64_t& size,
-                 std::string& written) {
-  const FileLock lock(fd, LOCK_EX);
-  if (!lock.Ok()) return errno;
-  struct stat st {};
-  if (fstat(fd, &st) != 0) return errno;
-  if (!S_ISREG(st.st_mode)) return EINVAL;
-  int err = 0;
-  const std::string* last = known(static_cast<uint64_t>(st.st_size));
-  std::string line = last != nullptr ? makeLine(*last) : makeLine(LastLine(fd, st.st_size, err));
-  if (err != 0) return err;
-  // A last line without its end (a writer that died mid-line) is closed first, so the new
-  // line stands on its own.
-  if (st.st_size > 0 && last == nullptr) {
-    char end = '\n';
-    if (pread(fd, &end, 1, st.st_size - 1) != 1) return errno ? errno : EIO;
-    if (end != '\n') line.insert(line.begin(), '\n');
-  }
-  written = line;
-  line += '\n';
-  const ssize_t wrote = write(fd, line.data(), line.size());
-  if (wrote == static_cast<ssize_t>(line.size())) {
-    size = static_cast<uint64_t>(st.st_size) + line.size();
-    return 0;
-  }
-  err = wrote < 0 ? errno : ENOSPC;
-  if (wrote > 0 && ftruncate(fd, st.st_size) != 0) {
-    // The partial line stays; the next append closes it first.
-  }
-  return err;
-}
-
-int OpenLog(const std::string& path, unsigned mode) {
-  return open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
-              static_cast<mode_t>(mode));
-}
-
-}  // namespace
-
 SharedLog::~SharedLog() {
   Close();
 }
@@ -127,40 +83,101 @@ SharedLog::~SharedLog() {
 void SharedLog::Close() {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
+  known_ = false;
   known_last_.clear();
   known_size_ = 0;
 }
 
-int SharedLog::Append(const std::string& path, unsigned mode,
-                      const std::function<std::string(std::string_view lastLine)>& makeLine) {
-  // The open file must still be the one the path names (the journal may have been moved away).
-  struct stat named {
-  }, open{};
-  if (fd_ >= 0 && (path != path_ || stat(path.c_str(), &named) != 0 || fstat(fd_, &open) != 0 ||
-                   named.st_ino != open.st_ino || named.st_dev != open.st_dev)) {
-    Close();
-  }
-  if (fd_ < 0) {
-    fd_ = OpenLog(path, mode);
-    if (fd_ < 0) return errno;
-    path_ = path;
-  }
-  uint64_t size = 0;
-  std::string written;
-  const int err = AppendLocked(
-      fd_, makeLine,
-      [this](uint64_t now) {
-        return now == known_size_ && !known_last_.empty() ? &known_last_ : nullptr;
-      },
-      size, written);
+int SharedLog::Open(const std::string& path, unsigned mode) {
+  fd_ = open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
+             static_cast<mode_t>(mode));
+  if (fd_ < 0) return errno;
+  struct stat st {};
+  const int err = fstat(fd_, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EINVAL;
   if (err != 0) {
     Close();
     return err;
   }
-  known_size_ = size;
-  // The line as it stands in the file, without a '\n' put before it.
-  known_last_ = !written.empty() && written.front() == '\n' ? written.substr(1) : written;
+  path_ = path;
+  device_ = st.st_dev;
+  inode_ = st.st_ino;
   return 0;
+}
+
+SharedLog::Outcome SharedLog::AppendLocked(const std::string& path, const LineMaker& makeLine,
+                                           int& err) {
+  const FileLock lock(fd_, LOCK_EX);
+  if (!lock.Ok()) {
+    err = errno;
+    return Outcome::Failed;
+  }
+  // The path must still name the open file (the journal may have been moved away or replaced);
+  // the file is held open, so its inode number cannot have been given to another file.
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) {
+    err = errno;
+    return err == ENOENT ? Outcome::Stale : Outcome::Failed;
+  }
+  if (st.st_dev != device_ || st.st_ino != inode_) return Outcome::Stale;
+  const auto size = static_cast<uint64_t>(st.st_size);
+  line_.clear();
+  std::string last;
+  const bool known = known_ && size == known_size_;
+  if (!known && size > 0) {
+    last = LastLine(fd_, st.st_size, err);
+    if (err != 0) return Outcome::Failed;
+    // A last line without its end (a writer that died mid-line) is closed first, so the new
+    // line stands on its own.
+    char end = '\n';
+    if (pread(fd_, &end, 1, st.st_size - 1) != 1) {
+      err = errno ? errno : EIO;
+      return Outcome::Failed;
+    }
+    if (end != '\n') line_ += '\n';
+  }
+  const size_t start = line_.size();
+  makeLine(known ? std::string_view(known_last_) : std::string_view(last), line_);
+  line_ += '\n';
+  ssize_t wrote = 0;
+  while ((wrote = write(fd_, line_.data(), line_.size())) < 0 && errno == EINTR) {
+  }
+  if (wrote != static_cast<ssize_t>(line_.size())) {
+    err = wrote < 0 ? errno : ENOSPC;
+    if (wrote > 0 && ftruncate(fd_, st.st_size) != 0) {
+      // The partial line stays; the next append closes it first.
+    }
+    return Outcome::Failed;
+  }
+  known_ = true;
+  known_size_ = size + line_.size();
+  // The line as it stands in the file, without the '\n' around it; the old text's memory
+  // serves the next line.
+  line_.pop_back();
+  if (start > 0) line_.erase(0, start);
+  known_last_.swap(line_);
+  return Outcome::Written;
+}
+
+int SharedLog::Append(const std::string& path, unsigned mode, const LineMaker& makeLine) {
+  if (fd_ >= 0 && path != path_) Close();
+  int err = 0;
+  // Each stale try finds another file at the path than the one open, and opens that one; a
+  // path that keeps being replaced gives up after a few.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (fd_ < 0 && (err = Open(path, mode)) != 0) return err;
+    err = 0;
+    switch (AppendLocked(path, makeLine, err)) {
+      case Outcome::Written:
+        return 0;
+      case Outcome::Failed:
+        Close();
+        return err;
+      case Outcome::Stale:
+        Close();
+        break;
+    }
+  }
+  return err != 0 ? err : ESTALE;
 }
 
 int CheckSharedLog(const std::string& path) {

@@ -7,8 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <set>
+#include <tuple>
 
+#include "data/field_values.h"
 #include "data/user_store.h"
 #include "platform/record_file.h"
 #include "unit/data/temp_dir.h"
@@ -97,6 +100,138 @@ TEST(ChangeJournalTest, TheLineOfAnEntryGivesBackTheRecordsBytes) {
   EXPECT_EQ(back->Changes[0].Field, "Security");
 
   EXPECT_FALSE(ParseEntry(line.substr(0, line.size() / 2), why).has_value());
+}
+
+// The line as a JSON library writes the entry object, which is how lines were always written
+// and how history and undo read them.
+std::string LibraryLine(const JournalEntry& entry) {
+  using Json = nlohmann::ordered_json;
+  Json changes = Json::array();
+  for (const JournalChange& change : entry.Changes) {
+    changes.push_back({{"field", change.Field}, {"old", change.Old}, {"new", change.New}});
+  }
+  Json line = {{"id", entry.Id},     {"time", entry.Time}, {"who", entry.Who},
+               {"by", entry.Actor},  {"file", entry.File}, {"record", entry.Record},
+               {"user", entry.User}, {"changes", changes}};
+  line["before"] = entry.Appended() ? Json(nullptr) : Json(HexText(entry.Before));
+  line["after"] = HexText(entry.After);
+  return line.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// Every byte a name can hold (code page 437, converted), every escape JSON has, texts that are
+// no UTF-8 (a host name), and every kind of field value: the line is the library's, byte for
+// byte.
+TEST(ChangeJournalTest, AnEntrysLineIsByteForByteWhatAJsonLibraryWrites) {
+  std::string allBytes;
+  for (int b = 1; b < 256; ++b) allBytes += static_cast<char>(b);
+  const UserRecord plain = User("Anna", 10);
+  UserRecord everything;
+  for (size_t i = 0; i < everything.Bytes.size(); ++i) {
+    everything.Bytes[i] = static_cast<uint8_t>(i * 37 + 11);
+  }
+  const UserRecord saved = User("Anna", 11);
+  UserRecord odd = plain;
+  odd.SetName(allBytes.substr(0, 35));
+  odd.SetCity(allBytes.substr(0x7E, 25));
+  struct Case {
+    const char* What;
+    std::span<const uint8_t> Before, After;
+    std::string Who, Actor, Time;
+  };
+  const Case cases[] = {
+      {"a plain save", plain.Bytes, saved.Bytes, "sysop@bbs", "F2 edit mode",
+       "2026-03-04T17:05:09+01:00"},
+      {"control characters and quotes in the name", plain.Bytes, odd.Bytes, "sysop@bbs",
+       "set \"City\"\\x", "2026-03-04T17:05:09-03:30"},
+      {"every field changed", plain.Bytes, everything.Bytes, "so\xff\xfeme@h\xc3\x28st",
+       "import \x7f\x01\x1b\t\n\r\b\f", "1999-12-31T23:59:59+14:00"},
+      {"an appended record", {}, odd.Bytes, "a\"b\\c@\xe2\x82\xac", "add", ""},
+      {"bytes that end in the middle of a character", plain.Bytes, everything.Bytes, "x@\xe2\x82",
+       "by \xf0\x9f\x98\x80 \xed\xa0\x80 \xc0\xaf", "t"},
+  };
+  for (const Case& c : cases) {
+    JournalEntry entry = DescribeWrite("USERS.BBS", 65534, c.Before, c.After);
+    entry.Id = 18446744073709551615u;
+    entry.Who = c.Who;
+    entry.Actor = c.Actor;
+    entry.Time = c.Time;
+    EXPECT_EQ(EntryLine(entry), LibraryLine(entry)) << c.What;
+    std::string why;
+    EXPECT_TRUE(ParseEntry(EntryLine(entry), why).has_value()) << c.What << ": " << why;
+  }
+  // Extra and system records hold other kinds of fields (colours, flag sets, letters).
+  std::vector<uint8_t> extraBefore(ExtraUserRecord::kSize), extraAfter(ExtraUserRecord::kSize);
+  for (size_t i = 0; i < extraAfter.size(); ++i) extraAfter[i] = static_cast<uint8_t>(i * 13 + 1);
+  const size_t systemSize =
+      size_t{SystemInfoLayout().back().Offset} + SystemInfoLayout().back().Size;
+  std::vector<uint8_t> systemBefore(systemSize), systemAfter(systemSize);
+  for (size_t i = 0; i < systemAfter.size(); ++i) systemAfter[i] = static_cast<uint8_t>(i * 7 + 3);
+  for (const auto& [file, before, after] : {std::tuple{"WUSERS.BBS", extraBefore, extraAfter},
+                                            std::tuple{"SYSINFO.BBS", systemBefore, systemAfter}}) {
+    JournalEntry entry = DescribeWrite(file, 1, before, after);
+    entry.Id = 3;
+    EXPECT_FALSE(entry.Changes.empty()) << file;
+    EXPECT_EQ(EntryLine(entry), LibraryLine(entry)) << file;
+  }
+}
+
+// Another program's lines, a journal moved away, removed or replaced while it is held open,
+// and a line left without its end: each append lands in the file the path names, with the id
+// after that file's last line.
+TEST(ChangeJournalTest, AppendsFollowThePathAndTheLastLineWhoeverWroteIt) {
+  const ScratchDir dir;
+  ChangeJournal journal;
+  journal.Path = dir.File(kJournalName);
+  journal.Who = "sysop@bbs";
+  const UserRecord before = User("Anna", 10);
+  const UserRecord after = User("Anna", 11);
+  const auto append = [&] {
+    JournalEntry entry = DescribeWrite("USERS.BBS", 0, before.Bytes, after.Bytes);
+    EXPECT_EQ(journal.Append(entry), 0);
+    return entry.Id;
+  };
+  const auto appendText = [&](const std::string& text) {
+    std::ofstream out(journal.Path, std::ios::binary | std::ios::app);
+    out << text;
+  };
+  JournalEntry other = DescribeWrite("USERS.BBS", 0, before.Bytes, after.Bytes);
+  const auto lineWithId = [&](uint64_t id) {
+    other.Id = id;
+    return EntryLine(other);
+  };
+
+  EXPECT_EQ(append(), 1u);
+  EXPECT_EQ(append(), 2u);
+  appendText(lineWithId(40) + "\n");
+  EXPECT_EQ(append(), 41u) << "another program appended";
+  appendText(lineWithId(50));
+  EXPECT_EQ(append(), 51u) << "a line without its end";
+  std::vector<std::string> lines = LinesOf(dir.Read(kJournalName));
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[4], lineWithId(50)) << "the line without its end is closed, not joined";
+
+  ASSERT_EQ(rename(journal.Path.c_str(), dir.File("VUVIVUDA.1").c_str()), 0);
+  EXPECT_EQ(append(), 1u) << "moved away: a new journal at the path";
+  EXPECT_EQ(LinesOf(dir.Read("VUVIVUDA.1")).size(), 6u) << "the moved journal is left alone";
+
+  ASSERT_EQ(unlink(journal.Path.c_str()), 0);
+  EXPECT_EQ(append(), 1u) << "removed: a new journal at the path";
+
+  {
+    std::ofstream out(dir.File("replacement"), std::ios::binary);
+    out << lineWithId(70) << "\n";
+  }
+  ASSERT_EQ(rename(dir.File("replacement").c_str(), journal.Path.c_str()), 0);
+  EXPECT_EQ(append(), 71u) << "replaced by another file";
+  EXPECT_EQ(append(), 72u);
+  lines = LinesOf(dir.Read(kJournalName));
+  ASSERT_EQ(lines.size(), 3u);
+
+  ASSERT_EQ(unlink(journal.Path.c_str()), 0);
+  ASSERT_EQ(symlink(dir.File("VUVIVUDA.1").c_str(), journal.Path.c_str()), 0);
+  JournalEntry entry = DescribeWrite("USERS.BBS", 0, before.Bytes, after.Bytes);
+  EXPECT_EQ(journal.Append(entry), ELOOP) << "a journal is never written through a link";
+  EXPECT_EQ(LinesOf(dir.Read("VUVIVUDA.1")).size(), 6u);
 }
 
 TEST(ChangeJournalTest, TwoProcessesAppendingAtOnceLeaveOnlyWholeNumberedLines) {
