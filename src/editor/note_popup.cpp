@@ -50,7 +50,8 @@ void AppendNameLines(std::vector<std::string>& lines, const std::vector<const ch
       lines.push_back(line);
       line = " ";
     }
-    line += " " + name;
+    line += ' ';
+    line += name;
   }
   lines.push_back(line);
 }

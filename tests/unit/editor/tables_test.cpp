@@ -67,7 +67,9 @@ TEST(BrowseCommandTable, FillsTheBrowseAndShiftKeyBars) {
   }
   // Each labelled key runs the row that carries the label.
   for (const BrowseCommand& row : BrowseCommands()) {
-    if (!row.BarLabel.empty()) EXPECT_EQ(FindBrowseCommand(row.Keys[0]), &row);
+    if (!row.BarLabel.empty()) {
+      EXPECT_EQ(FindBrowseCommand(row.Keys[0]), &row);
+    }
   }
 }
 
