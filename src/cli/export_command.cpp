@@ -46,6 +46,7 @@ void WriteCsvExport(std::ostream& out, const UserFiles& files) {
 
 int ExportUsers(CliContext& context, const ExportOptions& options) {
   const UserFiles files = ReadUserFiles(context, false);
+  WarnUnreachableUsers(context, files);
   std::ofstream file;
   std::ostream* out = &context.Out;
   if (!options.OutputFile.empty() && options.OutputFile != "-") {

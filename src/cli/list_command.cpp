@@ -29,6 +29,7 @@ bool Selected(const UserRecord& user, ListSelection selection) {
 int ListUsers(CliContext& context, const ListOptions& options) {
   const UserFilter filter = ParseFilter(options.Where);
   const UserFiles files = ReadUserFiles(context, false);
+  WarnUnreachableUsers(context, files);
   const auto selected = [&](const UserRecord& user) {
     return Selected(user, options.Selection) && Matches(filter, user);
   };

@@ -98,6 +98,14 @@ UserFiles ReadUserFiles(const CliContext& context, bool withNameIndex) {
   return files;
 }
 
+void WarnUnreachableUsers(const CliContext& context, const UserFiles& files) {
+  const uint64_t records = files.UsersSize.Bytes / UserRecord::kSize;
+  if (records > kMaxUsers) {
+    context.Err << "vuvivuda: warning: USERS.BBS holds " << records
+                << " records; only the first 65,535 can be reached\n";
+  }
+}
+
 void ThrowIfRefused(const StoreWrite& write, const std::string& path) {
   const std::string record = "record " + std::to_string(write.Record);
   switch (write.Write.Refusal) {

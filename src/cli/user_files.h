@@ -40,6 +40,9 @@ std::string SystemDirOf(const CliContext& context);
 // kExitCannotRead. Missing companion files read as empty; a directory in place of one that is
 // only sized is marked in its FileSize.
 UserFiles ReadUserFiles(const CliContext& context, bool withNameIndex);
+// For the commands that go through every user: says on stderr when USERS.BBS holds more records
+// than record numbers reach, so that a listing that stops at 65,535 users does not stop silently.
+void WarnUnreachableUsers(const CliContext& context, const UserFiles& files);
 
 // A refused record write ends the command: nothing more is written (exit code 2).
 void ThrowIfRefused(const StoreWrite& write, const std::string& path);

@@ -46,6 +46,25 @@ TEST_F(ListShowTest, ListSelectsActiveDeletedOrAll) {
   }
 }
 
+// Past record 65,535 no record number reaches a user: list and export say so instead of
+// stopping there without a word.
+TEST_F(ListShowTest, ListAndExportWarnWhenUsersLieBeyondTheLastRecordNumber) {
+  auto users = dir.Read("USERS.BBS");
+  users.resize(uint64_t{70000} * UserRecord::kSize);
+  dir.Write("USERS.BBS", users);
+  const std::string warning =
+      "vuvivuda: warning: USERS.BBS holds 70000 records; only the first 65,535 can be reached\n";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"list", "--all"}, std::vector<std::string>{"export"}}) {
+    const CliResult result = RunCliIn(dir, args);
+    EXPECT_EQ(result.Code, 0) << args[0] << ": " << result.Err;
+    EXPECT_EQ(result.Err, warning) << args[0];
+  }
+  users.resize(uint64_t{65535} * UserRecord::kSize);
+  dir.Write("USERS.BBS", users);
+  EXPECT_EQ(RunCliIn(dir, {"list", "--all"}).Err, "");
+}
+
 TEST_F(ListShowTest, ListTableIsUtf8AndFitsTheTerminalOnlyWhenThereIsOne) {
   const CliResult plain = RunCliIn(dir, {"list", "--all"});
   EXPECT_NE(plain.Out.find("J\u00fcrg M\u00fcller"), std::string::npos) << plain.Out;
