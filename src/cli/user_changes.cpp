@@ -15,10 +15,14 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-bool IsFullUser(const Json& fields) {
-  if (!fields.is_object()) return false;
-  return std::all_of(UserRecordLayout().begin(), UserRecordLayout().end(),
-                     [&fields](const FieldSpan& field) { return fields.contains(field.Name); });
+// Every user field given (an object's keys are distinct, so counting the known ones is enough).
+bool IsFullUser(const Json& fields, const FieldLookup& userFields) {
+  if (!fields.is_object() || fields.size() < userFields.Size()) return false;
+  const auto members = fields.items();
+  const auto known = std::count_if(
+      members.begin(), members.end(),
+      [&userFields](const auto& member) { return userFields.Find(member.key()) != nullptr; });
+  return static_cast<size_t>(known) == userFields.Size();
 }
 
 void CheckWritten(const StoreWrite& write, const std::string& path, CliContext& context) {
@@ -63,9 +67,8 @@ void ChangePlanner::AddEntry(const Json& entry, const LineOf& lineOf, bool allow
   PendingUser user;
   user.Record = record.get<uint32_t>();
   who_ = UserLabel(files_.Users[user.Record], user.Record);
-  if (!seen_.insert(user.Record).second) {
-    return RefuseAt("/Record", who_ + ": appears twice");
-  }
+  if (seen_[user.Record]) return RefuseAt("/Record", who_ + ": appears twice");
+  seen_[user.Record] = true;
   user.UserBase = user.UserMine = files_.Users[user.Record];
   // Extra records are changed only through a link that holds.
   const ExtraUserRecord* linked = LinkedExtra(files_, user.Record);
@@ -76,10 +79,10 @@ void ChangePlanner::AddEntry(const Json& entry, const LineOf& lineOf, bool allow
     // record's, or the entry was written for a user who has another number now. An entry of
     // the Name alone, or of every field, renames.
     const bool nameOnly = fields.is_object() && fields.size() == 1 && !entry.contains("Extra");
-    if (!allowRename && fields.is_object() && fields.contains("Name") && !IsFullUser(fields) &&
-        !nameOnly) {
+    if (!allowRename && fields.is_object() && fields.contains("Name") &&
+        !IsFullUser(fields, userFields_) && !nameOnly) {
       UserRecord named = user.UserBase;
-      const FieldSpan* nameField = FindField(UserRecordLayout(), "Name");
+      const FieldSpan* nameField = userFields_.Find("Name");
       if (DecodeField(*nameField, fields["Name"], named.Bytes).empty() &&
           named.NameView() != user.UserBase.NameView()) {
         return RefuseAt(
@@ -89,8 +92,8 @@ void ChangePlanner::AddEntry(const Json& entry, const LineOf& lineOf, bool allow
                 "is taken (a rename gives the Name alone or every field, or use rename)");
       }
     }
-    user.UserChanged = ApplyFields("/User", who_ + ": ", fields, UserRecordLayout(),
-                                   user.UserMine.Bytes, user.NameIndexChanged);
+    user.UserChanged = ApplyFields("/User", who_ + ": ", fields, userFields_, user.UserMine.Bytes,
+                                   user.NameIndexChanged);
     CheckUserRules(fields, linked != nullptr, user);
   }
   if (entry.contains("Extra") || entry.contains("ExtraRecord")) PlanExtra(entry, user);
@@ -147,7 +150,7 @@ void ChangePlanner::PlanExtra(const Json& entry, PendingUser& user) {
   if (!entry.contains("Extra")) return;
   user.ExtraRecord = static_cast<uint32_t>(index);
   const std::string extraWho = who_ + ": extra record " + std::to_string(index) + ": ";
-  user.ExtraChanged = ApplyFields("/Extra", extraWho, entry["Extra"], ExtraRecordLayout(),
+  user.ExtraChanged = ApplyFields("/Extra", extraWho, entry["Extra"], extraFields_,
                                   user.ExtraMine.Bytes, user.NameIndexChanged) ||
                       user.ExtraChanged;
   // The link-owned fields: the name follows the user's, the back link is the repair's.
@@ -164,7 +167,7 @@ void ChangePlanner::PlanExtra(const Json& entry, PendingUser& user) {
 // Writes the changed values into record; true when any field's bytes changed. A value in
 // another form of the same bytes (a date as MM-DD-YY or ISO) is no change.
 bool ChangePlanner::ApplyFields(const std::string& at, const std::string& who, const Json& fields,
-                                std::span<const FieldSpan> codecs, std::span<uint8_t> record,
+                                const FieldLookup& codecs, std::span<uint8_t> record,
                                 bool& nameIndexChanged) {
   if (!fields.is_object()) {
     RefuseAt(at, "expects an object of fields");
@@ -173,11 +176,19 @@ bool ChangePlanner::ApplyFields(const std::string& at, const std::string& who, c
   bool changed = false;
   std::vector<uint8_t> trial(record.begin(), record.end());
   for (const auto& [name, value] : fields.items()) {
-    const FieldSpan* codec = FindField(codecs, name);
+    const FieldSpan* codec = codecs.Find(name);
     if (!codec) {
       RefuseAt(at + "/" + name, "unknown field \"" + name + "\"");
       continue;
     }
+    const auto first = trial.begin() + codec->Offset;
+    const auto stored = record.begin() + codec->Offset;
+    // Most values are given as they are stored: they decode to the bytes the record holds.
+    if (DecodeField(*codec, value, trial).empty() &&
+        std::equal(first, first + codec->Size, stored)) {
+      continue;
+    }
+    std::copy(stored, stored + codec->Size, first);
     const Json current = EncodeField(*codec, record);
     if (value == current) continue;  // as exported: kept whatever the bytes hold
     const std::string why = DecodeField(*codec, value, trial);
@@ -185,7 +196,6 @@ bool ChangePlanner::ApplyFields(const std::string& at, const std::string& who, c
       RefuseAt(at + "/" + name, who + name + ": " + why);
       continue;
     }
-    const auto first = trial.begin() + codec->Offset;
     if (std::equal(first, first + codec->Size, record.begin() + codec->Offset)) continue;
     std::copy(first, first + codec->Size, record.begin() + codec->Offset);
     // Change lines do not show passwords.

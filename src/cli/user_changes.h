@@ -8,7 +8,6 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -43,7 +42,8 @@ class ChangePlanner {
   // entry itself, "/User/City"); 0 when it is not known.
   using LineOf = std::function<int(const std::string& pointer)>;
 
-  explicit ChangePlanner(const UserFiles& files) : files_(files) {}
+  explicit ChangePlanner(const UserFiles& files)
+      : files_(files), seen_(files.Users.size(), false) {}
 
   // Plans one entry. A partial entry (not every user field) that gives a Name different from
   // the record's is refused unless renames are allowed: the file may have been renumbered since
@@ -58,12 +58,14 @@ class ChangePlanner {
   void CheckUserRules(const nlohmann::ordered_json& fields, bool linkHeld, PendingUser& user);
   void PlanExtra(const nlohmann::ordered_json& entry, PendingUser& user);
   bool ApplyFields(const std::string& at, const std::string& who,
-                   const nlohmann::ordered_json& fields, std::span<const FieldSpan> codecs,
+                   const nlohmann::ordered_json& fields, const FieldLookup& codecs,
                    std::span<uint8_t> record, bool& nameIndexChanged);
 
   const UserFiles& files_;
+  const FieldLookup userFields_{UserRecordLayout()};
+  const FieldLookup extraFields_{ExtraRecordLayout()};
   ChangePlan plan_;
-  std::set<uint32_t> seen_;
+  std::vector<bool> seen_;  // by record number
   const LineOf* line_of_ = nullptr;
   std::string who_;
 };

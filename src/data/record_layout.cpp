@@ -120,6 +120,15 @@ const FieldSpan* FindField(std::span<const FieldSpan> layout, std::string_view n
   return found == layout.end() ? nullptr : &*found;
 }
 
+FieldLookup::FieldLookup(std::span<const FieldSpan> layout) {
+  for (const FieldSpan& field : layout) byName_.emplace(field.Name, &field);
+}
+
+const FieldSpan* FieldLookup::Find(std::string_view name) const {
+  const auto found = byName_.find(name);
+  return found == byName_.end() ? nullptr : found->second;
+}
+
 std::span<const FieldSpan> SystemInfoLayout() {
   return kSystemInfoFields;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <unordered_map>
 
 namespace vuvi {
 
@@ -54,5 +55,18 @@ std::span<const FieldSpan> SystemInfoLayout();
 
 // The field of that name, or nullptr.
 const FieldSpan* FindField(std::span<const FieldSpan> layout, std::string_view name);
+
+// The fields of one layout by name without a search through the table, for readers that look up
+// every field of many records.
+class FieldLookup {
+ public:
+  explicit FieldLookup(std::span<const FieldSpan> layout);
+  // The field of that name, or nullptr.
+  const FieldSpan* Find(std::string_view name) const;
+  size_t Size() const { return byName_.size(); }
+
+ private:
+  std::unordered_map<std::string_view, const FieldSpan*> byName_;
+};
 
 }  // namespace vuvi
