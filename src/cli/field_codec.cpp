@@ -217,12 +217,12 @@ std::string DecodeField(const FieldSpan& field, const Json& value, std::span<uin
     case FieldType::Spare: {
       const std::string_view digits =
           value.is_string() ? std::string_view(value.get_ref<const std::string&>()) : "";
-      // Checked in full first: the record is not touched by a refused value.
-      if (digits.size() != field.Size * 2u ||
-          digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+      // Read apart first: the record is not touched by a refused value.
+      std::vector<uint8_t> bytes(field.Size);
+      if (!ParseHex(digits, bytes)) {
         return "expects " + std::to_string(field.Size * 2) + " hexadecimal digits";
       }
-      ParseHex(digits, record.subspan(at, field.Size));
+      std::copy(bytes.begin(), bytes.end(), record.begin() + static_cast<std::ptrdiff_t>(at));
       return "";
     }
   }

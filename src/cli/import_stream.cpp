@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -36,14 +37,19 @@ class BlockInput {
 
  private:
   void CountLines() {
-    for (; counted_ < pos_; ++counted_) {
-      const char c = buffer_[counted_];
-      if (c == '\n') {
-        ++line_;
-      } else if (c != ' ' && c != '\t' && c != '\r') {
-        tokenLine_ = line_;
-      }
+    const auto first = buffer_.begin() + static_cast<std::ptrdiff_t>(counted_);
+    const auto last = buffer_.begin() + static_cast<std::ptrdiff_t>(pos_);
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    // The blanks after the last token, then the lines before them.
+    const auto tokenEnd =
+        std::find_if_not(std::make_reverse_iterator(last), std::make_reverse_iterator(first), blank)
+            .base();
+    if (tokenEnd != first) {
+      line_ += static_cast<int>(std::count(first, tokenEnd, '\n'));
+      tokenLine_ = line_;
     }
+    line_ += static_cast<int>(std::count(tokenEnd, last, '\n'));
+    counted_ = pos_;
   }
 
   bool Refill() {

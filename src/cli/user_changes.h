@@ -57,9 +57,13 @@ class ChangePlanner {
   void RefuseAt(const std::string& pointer, const std::string& why);
   void CheckUserRules(const nlohmann::ordered_json& fields, bool linkHeld, PendingUser& user);
   void PlanExtra(const nlohmann::ordered_json& entry, PendingUser& user);
-  bool ApplyFields(const std::string& at, const std::string& who,
+  bool ApplyFields(const std::string& at, std::optional<uint32_t> extraRecord,
                    const nlohmann::ordered_json& fields, const FieldLookup& codecs,
                    std::span<uint8_t> record, bool& nameIndexChanged);
+  // How messages name the user of the entry ("12 Sanna Nyström"), and the start of a message
+  // about one of its fields ("12 Sanna Nyström: extra record 3: "); made only for a message.
+  std::string Who() const;
+  std::string FieldWho(std::optional<uint32_t> extraRecord) const;
 
   const UserFiles& files_;
   const FieldLookup userFields_{UserRecordLayout()};
@@ -67,7 +71,8 @@ class ChangePlanner {
   ChangePlan plan_;
   std::vector<bool> seen_;  // by record number
   const LineOf* line_of_ = nullptr;
-  std::string who_;
+  uint32_t record_ = 0;         // the user of the entry being planned
+  std::vector<uint8_t> trial_;  // a record's bytes as a value would make them
 };
 
 // Writes the plan through the user store: extra record first, then the user, then the name

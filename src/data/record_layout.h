@@ -63,9 +63,13 @@ class FieldLookup {
   explicit FieldLookup(std::span<const FieldSpan> layout);
   // The field of that name, or nullptr.
   const FieldSpan* Find(std::string_view name) const;
-  size_t Size() const { return byName_.size(); }
+  // The same for a reader going through fields mostly in layout order: next names the field
+  // expected next, tried first, and becomes the one after the field found.
+  const FieldSpan* Find(std::string_view name, size_t& next) const;
+  size_t Size() const { return layout_.size(); }
 
  private:
+  std::span<const FieldSpan> layout_;
   std::unordered_map<std::string_view, const FieldSpan*> byName_;
 };
 
