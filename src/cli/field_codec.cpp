@@ -31,7 +31,7 @@ std::string ReadBitNames(const Json& value, std::span<const char* const> names, 
   bits = 0;
   for (const Json& item : value) {
     if (!item.is_string()) return "expects a list of attribute names";
-    const std::string name = item.get<std::string>();
+    const std::string& name = item.get_ref<const std::string&>();
     const auto found = std::find(names.begin(), names.end(), name);
     if (found == names.end()) return "unknown attribute \"" + name + "\"";
     bits |= 1u << (found - names.begin());
@@ -40,23 +40,25 @@ std::string ReadBitNames(const Json& value, std::span<const char* const> names, 
 }
 
 std::string ReadInteger(const Json& value, int64_t low, int64_t high, int64_t& out) {
-  const std::string range =
-      "expects a whole number from " + std::to_string(low) + " to " + std::to_string(high);
-  if (!value.is_number_integer()) return range;
+  const auto range = [low, high] {
+    return "expects a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+  };
+  if (!value.is_number_integer()) return range();
   if (value.is_number_unsigned()) {
     const auto v = value.get<uint64_t>();
-    if (v > static_cast<uint64_t>(high)) return range;
+    if (v > static_cast<uint64_t>(high)) return range();
     out = static_cast<int64_t>(v);
   } else {
     out = value.get<int64_t>();
   }
-  if (out < low || out > high) return range;
+  if (out < low || out > high) return range();
   return "";
 }
 
 std::string ReadText(const Json& value, size_t capacity, std::string& out) {
   if (!value.is_string()) return "expects a text";
-  for (const char c : value.get_ref<const std::string&>()) {
+  const std::string& utf8 = value.get_ref<const std::string&>();
+  for (const char c : utf8) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
       char code[8];
       std::snprintf(code, sizeof code, "%02X", static_cast<unsigned char>(c));
@@ -64,12 +66,12 @@ std::string ReadText(const Json& value, size_t capacity, std::string& out) {
     }
   }
   std::string why;
-  const auto text = Utf8ToCp437(value.get<std::string>(), why);
+  const auto text = Utf8ToCp437(utf8, why);
   if (!text) return why;
   if (text->size() > capacity) {
     return "longer than " + std::to_string(capacity) + " characters";
   }
-  out = *text;
+  out = std::move(*text);
   return "";
 }
 
@@ -124,7 +126,9 @@ std::string DecodeField(const FieldSpan& field, const Json& value, std::span<uin
     case FieldType::Time: {
       std::string text;
       if (field.Type == FieldType::Date && value.is_string()) {
-        if (const auto stored = StoredDateOfIso(value.get<std::string>())) text = *stored;
+        if (const auto stored = StoredDateOfIso(value.get_ref<const std::string&>())) {
+          text = *stored;
+        }
       }
       if (text.empty()) why = ReadText(value, capacity, text);
       if (!why.empty()) return why;
@@ -150,7 +154,7 @@ std::string DecodeField(const FieldSpan& field, const Json& value, std::span<uin
       return why;
     }
     case FieldType::FlagSets: {
-      const std::string expects = "expects {\"A\": \"X-------\", ...} for the flag sets A to D";
+      const char* const expects = "expects {\"A\": \"X-------\", ...} for the flag sets A to D";
       if (!value.is_object()) return expects;
       uint8_t sets[4];
       std::copy_n(record.begin() + static_cast<std::ptrdiff_t>(at), 4, sets);
@@ -158,7 +162,7 @@ std::string DecodeField(const FieldSpan& field, const Json& value, std::span<uin
         const auto* set =
             std::find(std::begin(kFlagSets), std::end(kFlagSets), name.size() == 1 ? name[0] : '?');
         if (set == std::end(kFlagSets) || !text.is_string()) return expects;
-        const std::string marks = text.get<std::string>();
+        const std::string& marks = text.get_ref<const std::string&>();
         if (marks.size() != 8 || marks.find_first_not_of("X-") != std::string::npos) {
           return "flag set " + name + " expects 8 characters X or -";
         }
@@ -196,26 +200,28 @@ std::string DecodeField(const FieldSpan& field, const Json& value, std::span<uin
       return "";
     }
     case FieldType::Colors: {
-      const std::string expects = "expects a list of " + std::to_string(field.Size) +
-                                  " colour numbers from " + std::to_string(field.Min) + " to " +
-                                  std::to_string(field.Max);
-      if (!value.is_array() || value.size() != field.Size) return expects;
-      std::vector<uint8_t> colors;
-      for (const Json& item : value) {
-        if (!ReadInteger(item, field.Min, field.Max, number).empty()) return expects;
-        colors.push_back(static_cast<uint8_t>(number));
+      const auto expects = [&field] {
+        return "expects a list of " + std::to_string(field.Size) + " colour numbers from " +
+               std::to_string(field.Min) + " to " + std::to_string(field.Max);
+      };
+      const auto inRange = [&field, &number](const Json& item) {
+        return ReadInteger(item, field.Min, field.Max, number).empty();
+      };
+      if (!value.is_array() || value.size() != field.Size ||
+          !std::all_of(value.begin(), value.end(), inRange)) {
+        return expects();
       }
-      std::copy(colors.begin(), colors.end(), record.begin() + static_cast<std::ptrdiff_t>(at));
+      for (size_t i = 0; i < field.Size; ++i) record[at + i] = value[i].get<uint8_t>();
       return "";
     }
     case FieldType::Spare: {
-      const std::string expects =
-          "expects " + std::to_string(field.Size * 2) + " hexadecimal digits";
-      if (!value.is_string()) return expects;
-      const std::string digits = value.get<std::string>();
-      if (digits.size() != field.Size * 2u) return expects;
+      const std::string_view digits =
+          value.is_string() ? std::string_view(value.get_ref<const std::string&>()) : "";
+      // Read apart first: the record is not touched by a refused value.
       std::vector<uint8_t> bytes(field.Size);
-      if (!ParseHex(digits, bytes)) return expects;
+      if (!ParseHex(digits, bytes)) {
+        return "expects " + std::to_string(field.Size * 2) + " hexadecimal digits";
+      }
       std::copy(bytes.begin(), bytes.end(), record.begin() + static_cast<std::ptrdiff_t>(at));
       return "";
     }

@@ -15,10 +15,15 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-bool IsFullUser(const Json& fields) {
-  if (!fields.is_object()) return false;
-  return std::all_of(UserRecordLayout().begin(), UserRecordLayout().end(),
-                     [&fields](const FieldSpan& field) { return fields.contains(field.Name); });
+// Every user field given (an object's keys are distinct, so counting the known ones is enough).
+bool IsFullUser(const Json& fields, const FieldLookup& userFields) {
+  if (!fields.is_object() || fields.size() < userFields.Size()) return false;
+  const auto members = fields.items();
+  size_t next = 0;
+  const auto known = std::count_if(members.begin(), members.end(), [&](const auto& member) {
+    return userFields.Find(member.key(), next) != nullptr;
+  });
+  return static_cast<size_t>(known) == userFields.Size();
 }
 
 void CheckWritten(const StoreWrite& write, const std::string& path, CliContext& context) {
@@ -62,10 +67,9 @@ void ChangePlanner::AddEntry(const Json& entry, const LineOf& lineOf, bool allow
   }
   PendingUser user;
   user.Record = record.get<uint32_t>();
-  who_ = UserLabel(files_.Users[user.Record], user.Record);
-  if (!seen_.insert(user.Record).second) {
-    return RefuseAt("/Record", who_ + ": appears twice");
-  }
+  record_ = user.Record;
+  if (seen_[user.Record]) return RefuseAt("/Record", Who() + ": appears twice");
+  seen_[user.Record] = true;
   user.UserBase = user.UserMine = files_.Users[user.Record];
   // Extra records are changed only through a link that holds.
   const ExtraUserRecord* linked = LinkedExtra(files_, user.Record);
@@ -76,21 +80,21 @@ void ChangePlanner::AddEntry(const Json& entry, const LineOf& lineOf, bool allow
     // record's, or the entry was written for a user who has another number now. An entry of
     // the Name alone, or of every field, renames.
     const bool nameOnly = fields.is_object() && fields.size() == 1 && !entry.contains("Extra");
-    if (!allowRename && fields.is_object() && fields.contains("Name") && !IsFullUser(fields) &&
-        !nameOnly) {
+    if (!allowRename && fields.is_object() && fields.contains("Name") &&
+        !IsFullUser(fields, userFields_) && !nameOnly) {
       UserRecord named = user.UserBase;
-      const FieldSpan* nameField = FindField(UserRecordLayout(), "Name");
+      const FieldSpan* nameField = userFields_.Find("Name");
       if (DecodeField(*nameField, fields["Name"], named.Bytes).empty() &&
           named.NameView() != user.UserBase.NameView()) {
         return RefuseAt(
             "/User/Name",
-            who_ + ": the record holds this name, not " + fields["Name"].dump() +
+            Who() + ": the record holds this name, not " + fields["Name"].dump() +
                 " (was the file renumbered?); nothing of this entry "
                 "is taken (a rename gives the Name alone or every field, or use rename)");
       }
     }
-    user.UserChanged = ApplyFields("/User", who_ + ": ", fields, UserRecordLayout(),
-                                   user.UserMine.Bytes, user.NameIndexChanged);
+    user.UserChanged = ApplyFields("/User", std::nullopt, fields, userFields_, user.UserMine.Bytes,
+                                   user.NameIndexChanged);
     CheckUserRules(fields, linked != nullptr, user);
   }
   if (entry.contains("Extra") || entry.contains("ExtraRecord")) PlanExtra(entry, user);
@@ -101,14 +105,14 @@ void ChangePlanner::AddEntry(const Json& entry, const LineOf& lineOf, bool allow
 void ChangePlanner::CheckUserRules(const Json& fields, bool linkHeld, PendingUser& user) {
   if (user.UserMine.NameView() != user.UserBase.NameView()) {
     if (user.UserMine.NameView().empty())
-      RefuseAt("/User/Name", who_ + ": Name: must not be empty");
+      RefuseAt("/User/Name", Who() + ": Name: must not be empty");
     if (linkHeld) {
       const auto k = static_cast<uint32_t>(user.UserBase.ExtraIndex());
       const std::string old = Cp437ToUtf8(user.ExtraMine.NameView());
       RenameUser(user.UserMine, &user.ExtraMine, user.UserMine.Name());
       user.ExtraRecord = k;
       user.ExtraChanged = true;
-      plan_.Changes.push_back(who_ + ": extra record " + std::to_string(k) + ": Name " +
+      plan_.Changes.push_back(Who() + ": extra record " + std::to_string(k) + ": Name " +
                               Json(old).dump() + " -> " +
                               Json(Cp437ToUtf8(user.ExtraMine.NameView())).dump());
     }
@@ -122,7 +126,7 @@ void ChangePlanner::CheckUserRules(const Json& fields, bool linkHeld, PendingUse
       ExtraIndexChangeProblem(user.UserBase, user.UserMine, static_cast<uint16_t>(user.Record),
                               linkHeld, static_cast<uint32_t>(files_.Extras.size()), read);
   if (!problem.empty() && fields.is_object() && fields.contains("ExtraIndex")) {
-    RefuseAt("/User/ExtraIndex", who_ + ": ExtraIndex: " + problem);
+    RefuseAt("/User/ExtraIndex", Who() + ": ExtraIndex: " + problem);
   }
   // A new link that holds: the name index entry takes the alias of the record linked now.
   const int16_t index = user.UserMine.ExtraIndex();
@@ -134,63 +138,81 @@ void ChangePlanner::CheckUserRules(const Json& fields, bool linkHeld, PendingUse
 void ChangePlanner::PlanExtra(const Json& entry, PendingUser& user) {
   const int16_t index = files_.Users[user.Record].ExtraIndex();
   const std::string at = entry.contains("Extra") ? "/Extra" : "/ExtraRecord";
-  if (!ExtraInRange(files_, user.Record)) return RefuseAt(at, who_ + " has no extra record");
+  if (!ExtraInRange(files_, user.Record)) return RefuseAt(at, Who() + " has no extra record");
   if (!LinkedExtra(files_, user.Record)) {
-    return RefuseAt(at, who_ + ": the link to extra record " + std::to_string(index) +
+    return RefuseAt(at, Who() + ": the link to extra record " + std::to_string(index) +
                             " does not hold (check --fix mends it); nothing is written "
                             "through it");
   }
   if (entry.contains("ExtraRecord") && entry["ExtraRecord"] != index) {
-    return RefuseAt("/ExtraRecord", who_ + ": the extra record is " + std::to_string(index) +
+    return RefuseAt("/ExtraRecord", Who() + ": the extra record is " + std::to_string(index) +
                                         ", not " + entry["ExtraRecord"].dump());
   }
   if (!entry.contains("Extra")) return;
   user.ExtraRecord = static_cast<uint32_t>(index);
-  const std::string extraWho = who_ + ": extra record " + std::to_string(index) + ": ";
-  user.ExtraChanged = ApplyFields("/Extra", extraWho, entry["Extra"], ExtraRecordLayout(),
+  user.ExtraChanged = ApplyFields("/Extra", user.ExtraRecord, entry["Extra"], extraFields_,
                                   user.ExtraMine.Bytes, user.NameIndexChanged) ||
                       user.ExtraChanged;
   // The link-owned fields: the name follows the user's, the back link is the repair's.
   if (user.ExtraMine.NameView() != user.UserMine.NameView()) {
-    RefuseAt("/Extra/Name",
-             extraWho + "Name: follows the user's Name (change the user's Name instead)");
+    RefuseAt("/Extra/Name", FieldWho(user.ExtraRecord) +
+                                "Name: follows the user's Name (change the user's Name instead)");
   }
   if (user.ExtraMine.UserIndex() != user.ExtraBase.UserIndex()) {
     RefuseAt("/Extra/UserIndex",
-             extraWho + "UserIndex: the link back to the user is not changed by import");
+             FieldWho(user.ExtraRecord) +
+                 "UserIndex: the link back to the user is not changed by import");
   }
 }
 
 // Writes the changed values into record; true when any field's bytes changed. A value in
 // another form of the same bytes (a date as MM-DD-YY or ISO) is no change.
-bool ChangePlanner::ApplyFields(const std::string& at, const std::string& who, const Json& fields,
-                                std::span<const FieldSpan> codecs, std::span<uint8_t> record,
-                                bool& nameIndexChanged) {
+std::string ChangePlanner::Who() const {
+  return UserLabel(files_.Users[record_], record_);
+}
+
+std::string ChangePlanner::FieldWho(std::optional<uint32_t> extraRecord) const {
+  return Who() + ": " +
+         (extraRecord ? "extra record " + std::to_string(*extraRecord) + ": " : std::string());
+}
+
+bool ChangePlanner::ApplyFields(const std::string& at, std::optional<uint32_t> extraRecord,
+                                const Json& fields, const FieldLookup& codecs,
+                                std::span<uint8_t> record, bool& nameIndexChanged) {
   if (!fields.is_object()) {
     RefuseAt(at, "expects an object of fields");
     return false;
   }
   bool changed = false;
-  std::vector<uint8_t> trial(record.begin(), record.end());
+  std::vector<uint8_t>& trial = trial_;
+  trial.assign(record.begin(), record.end());
+  size_t next = 0;
   for (const auto& [name, value] : fields.items()) {
-    const FieldSpan* codec = FindField(codecs, name);
+    const FieldSpan* codec = codecs.Find(name, next);
     if (!codec) {
       RefuseAt(at + "/" + name, "unknown field \"" + name + "\"");
       continue;
     }
+    const auto first = trial.begin() + codec->Offset;
+    const auto stored = record.begin() + codec->Offset;
+    // Most values are given as they are stored: they decode to the bytes the record holds.
+    if (DecodeField(*codec, value, trial).empty() &&
+        std::equal(first, first + codec->Size, stored)) {
+      continue;
+    }
+    std::copy(stored, stored + codec->Size, first);
     const Json current = EncodeField(*codec, record);
     if (value == current) continue;  // as exported: kept whatever the bytes hold
     const std::string why = DecodeField(*codec, value, trial);
     if (!why.empty()) {
-      RefuseAt(at + "/" + name, who + name + ": " + why);
+      RefuseAt(at + "/" + name, FieldWho(extraRecord) + name + ": " + why);
       continue;
     }
-    const auto first = trial.begin() + codec->Offset;
     if (std::equal(first, first + codec->Size, record.begin() + codec->Offset)) continue;
     std::copy(first, first + codec->Size, record.begin() + codec->Offset);
     // Change lines do not show passwords.
     plan_.Changes.push_back(
-        who + name +
+        FieldWho(extraRecord) + name +
         (std::string_view(codec->Name) == "Password"
              ? std::string(" changed")
              : " " + current.dump() + " -> " + EncodeField(*codec, record).dump()));

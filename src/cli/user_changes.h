@@ -8,7 +8,6 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -43,7 +42,8 @@ class ChangePlanner {
   // entry itself, "/User/City"); 0 when it is not known.
   using LineOf = std::function<int(const std::string& pointer)>;
 
-  explicit ChangePlanner(const UserFiles& files) : files_(files) {}
+  explicit ChangePlanner(const UserFiles& files)
+      : files_(files), seen_(files.Users.size(), false) {}
 
   // Plans one entry. A partial entry (not every user field) that gives a Name different from
   // the record's is refused unless renames are allowed: the file may have been renumbered since
@@ -57,15 +57,22 @@ class ChangePlanner {
   void RefuseAt(const std::string& pointer, const std::string& why);
   void CheckUserRules(const nlohmann::ordered_json& fields, bool linkHeld, PendingUser& user);
   void PlanExtra(const nlohmann::ordered_json& entry, PendingUser& user);
-  bool ApplyFields(const std::string& at, const std::string& who,
-                   const nlohmann::ordered_json& fields, std::span<const FieldSpan> codecs,
+  bool ApplyFields(const std::string& at, std::optional<uint32_t> extraRecord,
+                   const nlohmann::ordered_json& fields, const FieldLookup& codecs,
                    std::span<uint8_t> record, bool& nameIndexChanged);
+  // How messages name the user of the entry ("12 Sanna Nyström"), and the start of a message
+  // about one of its fields ("12 Sanna Nyström: extra record 3: "); made only for a message.
+  std::string Who() const;
+  std::string FieldWho(std::optional<uint32_t> extraRecord) const;
 
   const UserFiles& files_;
+  const FieldLookup userFields_{UserRecordLayout()};
+  const FieldLookup extraFields_{ExtraRecordLayout()};
   ChangePlan plan_;
-  std::set<uint32_t> seen_;
+  std::vector<bool> seen_;  // by record number
   const LineOf* line_of_ = nullptr;
-  std::string who_;
+  uint32_t record_ = 0;         // the user of the entry being planned
+  std::vector<uint8_t> trial_;  // a record's bytes as a value would make them
 };
 
 // Writes the plan through the user store: extra record first, then the user, then the name

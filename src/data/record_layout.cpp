@@ -120,6 +120,22 @@ const FieldSpan* FindField(std::span<const FieldSpan> layout, std::string_view n
   return found == layout.end() ? nullptr : &*found;
 }
 
+FieldLookup::FieldLookup(std::span<const FieldSpan> layout) : layout_(layout) {
+  for (const FieldSpan& field : layout) byName_.emplace(field.Name, &field);
+}
+
+const FieldSpan* FieldLookup::Find(std::string_view name) const {
+  const auto found = byName_.find(name);
+  return found == byName_.end() ? nullptr : found->second;
+}
+
+const FieldSpan* FieldLookup::Find(std::string_view name, size_t& next) const {
+  const FieldSpan* field =
+      next < layout_.size() && layout_[next].Name == name ? &layout_[next] : Find(name);
+  if (field) next = static_cast<size_t>(field - layout_.data()) + 1;
+  return field;
+}
+
 std::span<const FieldSpan> SystemInfoLayout() {
   return kSystemInfoFields;
 }

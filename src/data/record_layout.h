@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <unordered_map>
 
 namespace vuvi {
 
@@ -60,5 +61,22 @@ constexpr bool IsLetterValue(uint8_t stored) {
 }
 
 const FieldSpan* FindField(std::span<const FieldSpan> layout, std::string_view name);
+
+// The fields of one layout by name without a search through the table, for readers that look up
+// every field of many records.
+class FieldLookup {
+ public:
+  explicit FieldLookup(std::span<const FieldSpan> layout);
+  // The field of that name, or nullptr.
+  const FieldSpan* Find(std::string_view name) const;
+  // The same for a reader going through fields mostly in layout order: next names the field
+  // expected next, tried first, and becomes the one after the field found.
+  const FieldSpan* Find(std::string_view name, size_t& next) const;
+  size_t Size() const { return layout_.size(); }
+
+ private:
+  std::span<const FieldSpan> layout_;
+  std::unordered_map<std::string_view, const FieldSpan*> byName_;
+};
 
 }  // namespace vuvi

@@ -162,6 +162,14 @@ TEST_F(ExportImportTest, RefusalsNameTheLineAndLeaveEveryFileUntouched) {
       {"{\"Users\":[\n{\"Record\":0,\"User\":{\"City\":\"A city name far longer than 25\"}}]}",
        "line 2: 0 Anna Virtanen: City: longer than 25 characters"},
       {"{\"Users\":[\n{\"Record\":0,\n\"User\":{\"City\":\"Oulu\"}}\n,]}", "line 4: syntax error"},
+      // Fields of the extra record, each on a line of its own after the entry's first.
+      {"{\"Users\":[\n{\"Record\":0,\"ExtraRecord\":0,\n\"Extra\":{\"Comment\":\"x\",\n"
+       "\"Spare47\":\"0000zz00\"}}]}",
+       "line 4: 0 Anna Virtanen: extra record 0: Spare47: expects 8 hexadecimal digits"},
+      {"{\"Users\":[\n{\"Record\":0,\"Extra\":{\n\"Alias\":\"x\",\n\n\"Colors\":[1,2]}}]}",
+       "line 5: 0 Anna Virtanen: extra record 0: Colors: expects a list of 10 colour numbers"},
+      {"{\"Users\":[\n{\"Record\":0,\"Extra\":{\"Alias\":\"x\",\n\"Shoe\":1}}]}",
+       "line 3: unknown field \"Shoe\""},
   };
   for (const Case& c : cases) {
     const std::string path = WriteJson(c.json);

@@ -218,6 +218,13 @@ TEST(ImportRulesTest, DeepNestingAndKeysGivenTwiceAreRefusedWithTheirLine) {
       {"a field twice",
        "{\"Users\":[{\"Record\":1,\"User\":{\n\"City\":\"Oulu\",\n\"City\":\"Turku\"}}]}",
        "line 3: key \"City\" given twice"},
+      {"a field twice after many",
+       "{\"Users\":[{\"Record\":1,\"User\":{\"City\":\"Oulu\",\"Password\":\"x\",\"DataPhone\":"
+       "\"\",\n"
+       "\"HomePhone\":\"\",\"Credit\":0,\"Pending\":0,\"MsgsPosted\":0,\"HighMsgRead\":0,\n"
+       "\"Security\":10,\"Calls\":0,\"Uploads\":0,\"Downloads\":0,\"UploadKb\":0,\n\"Pending\":3}}]"
+       "}",
+       "line 4: key \"Pending\" given twice"},
       {"Users twice", "{\"Users\":[],\n\"Users\":[]}", "line 2: key \"Users\" given twice"},
   };
   for (const Case& c : cases) {
