@@ -1,6 +1,7 @@
 // The whole editor headless: a random BBS directory and a random key script on the scripted
 // console. The run ends (it finishes, or the script runs out: the steps are bounded by the
-// script) without a crash or a run-time error, and leaves no stray file behind.
+// script) without a crash or a run-time error, and leaves no stray file behind. Scripts hold
+// mouse clicks and wheel notches too.
 //
 // What the files may hold afterwards depends on whether the script could have asked for a
 // write, which the input chooses:
@@ -93,6 +94,11 @@ constexpr std::array<uint16_t, 58> kKeys = {key::F1,
                                             '+',
                                             '-',
                                             'a'};
+
+// Script bytes that stand for a mouse click and a wheel notch; the two bytes after either name
+// the cell.
+constexpr uint8_t kClickByte = 0x7F;
+constexpr uint8_t kWheelByte = 0xFF;
 
 // Keys that can confirm a question or write without one.
 bool MayWrite(uint16_t code) {
@@ -259,7 +265,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ScriptedConsole console;
   console.SetMonochrome((options & 4) != 0);
   std::vector<uint8_t> script = in.Rest();
-  for (uint8_t byte : script) {
+  for (size_t i = 0; i < script.size(); ++i) {
+    const uint8_t byte = script[i];
+    if (byte == kClickByte || byte == kWheelByte) {
+      // A click on (or a wheel notch over) the cell the next two bytes name. A click can
+      // answer a question or stand for a key of the bar, so only runs that may write click;
+      // the wheel is Up or Down, which never write.
+      const int column = i + 1 < script.size() ? 1 + script[i + 1] % 80 : 1;
+      const int row = i + 2 < script.size() ? 1 + script[i + 2] % 25 : 1;
+      i += 2;
+      if (byte == kWheelByte) {
+        console.Wheel((column & 1) != 0, column, row);
+      } else if (mayWrite) {
+        console.Click(column, row);
+      }
+      continue;
+    }
     const uint16_t code = byte < kKeys.size() ? kKeys[byte] : byte;
     if (!mayWrite && MayWrite(code)) continue;
     console.Key(code);
