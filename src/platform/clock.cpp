@@ -6,6 +6,34 @@
 
 namespace vuvi {
 
+namespace {
+
+// The calendar fields of a time as the C library keeps them (no zone information).
+std::tm TmOf(const DateTime& time) {
+  std::tm t{};
+  t.tm_year = time.Year - 1900;
+  t.tm_mon = time.Month - 1;
+  t.tm_mday = time.Day;
+  t.tm_hour = time.Hour;
+  t.tm_min = time.Minute;
+  t.tm_sec = time.Second;
+  return t;
+}
+
+// The calendar fields back; the milliseconds are the caller's.
+DateTime DateTimeOf(const std::tm& t) {
+  DateTime time;
+  time.Year = t.tm_year + 1900;
+  time.Month = t.tm_mon + 1;
+  time.Day = t.tm_mday;
+  time.Hour = t.tm_hour;
+  time.Minute = t.tm_min;
+  time.Second = t.tm_sec;
+  return time;
+}
+
+}  // namespace
+
 int Clock::MillisecondsToNextMinute() {
   DateTime t = Now();
   int ms = (59 - t.Second) * 1000 + (1000 - t.Millisecond);
@@ -18,13 +46,7 @@ DateTime SystemClock::Now() {
   std::time_t secs = system_clock::to_time_t(now);
   std::tm local{};
   localtime_r(&secs, &local);
-  DateTime t;
-  t.Year = local.tm_year + 1900;
-  t.Month = local.tm_mon + 1;
-  t.Day = local.tm_mday;
-  t.Hour = local.tm_hour;
-  t.Minute = local.tm_min;
-  t.Second = local.tm_sec;
+  DateTime t = DateTimeOf(local);
   t.Millisecond =
       static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
   return t;
@@ -47,32 +69,15 @@ void FixedClock::Pause(int ms) {
 
 void FixedClock::Advance(int64_t ms) {
   steady_ms_ += ms;
-  std::tm t{};
-  t.tm_year = now_.Year - 1900;
-  t.tm_mon = now_.Month - 1;
-  t.tm_mday = now_.Day;
-  t.tm_hour = now_.Hour;
-  t.tm_min = now_.Minute;
-  t.tm_sec = now_.Second;
+  std::tm t = TmOf(now_);
   int64_t total_ms = now_.Millisecond + ms;
   t.tm_sec += static_cast<int>(total_ms / 1000);
   std::time_t secs = timegm(&t);
   std::tm out{};
   gmtime_r(&secs, &out);
-  now_.Year = out.tm_year + 1900;
-  now_.Month = out.tm_mon + 1;
-  now_.Day = out.tm_mday;
-  now_.Hour = out.tm_hour;
-  now_.Minute = out.tm_min;
-  now_.Second = out.tm_sec;
+  now_ = DateTimeOf(out);
   now_.Millisecond = static_cast<int>(total_ms % 1000);
 }
-
-}  // namespace vuvi
-
-#include <ctime>
-
-namespace vuvi {
 
 namespace {
 
@@ -86,13 +91,7 @@ std::string IsoText(const std::tm& local) {
 }
 
 std::tm LocalTm(const DateTime& time) {
-  std::tm local{};
-  local.tm_year = time.Year - 1900;
-  local.tm_mon = time.Month - 1;
-  local.tm_mday = time.Day;
-  local.tm_hour = time.Hour;
-  local.tm_min = time.Minute;
-  local.tm_sec = time.Second;
+  std::tm local = TmOf(time);
   local.tm_isdst = -1;
   // mktime finds the zone's offset at that time and fills tm_gmtoff for %z.
   std::tm copy = local;
